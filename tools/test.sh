@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds reindexar from scratch and runs every test: the normal build, then the same tests
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz target for a bounded time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc)
+
+tools/setup.sh
+
+export QT_QPA_PLATFORM=offscreen
+
+echo "== build (RelWithDebInfo)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+echo "== tests"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== build (sanitizers, clang)"
+CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DREINDEXAR_SANITIZE=ON -DREINDEXAR_FUZZ=ON >/dev/null
+cmake --build build-asan -j "$jobs"
+echo "== tests under sanitizers"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+if [ -x build-asan/tests/fuzz/fuzz_read_table ]; then
+  echo "== fuzzing (bounded)"
+  corpus=$(mktemp -d)
+  build-asan/tests/fuzz/make_fuzz_corpus "$corpus"
+  build-asan/tests/fuzz/fuzz_read_table -max_total_time="${FUZZ_SECONDS:-120}" -rss_limit_mb=2048 \
+    -timeout=10 -print_final_stats=1 "$corpus"
+fi
+echo "== all tests passed"
