@@ -1,0 +1,63 @@
+#pragma once
+// Creates a Paradox table: the .DB, its .PX when keyed and its .MB when it has blob fields.
+// Records are kept in memory until Finish, which writes every file under a temporary name
+// beside the target, flushes it to disk and renames it into place: a failure never leaves a
+// half-written table under the real name.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/paradox/field_types.h"
+#include "engine/paradox/value.h"
+#include "engine/status.h"
+
+namespace engine::paradox {
+
+struct TableSpec {
+  int level = 7;                 // 3, 4, 5 or 7
+  unsigned blockSizeKB = 2;      // 1, 2, 3, 4, 8, 16 or 32
+  std::vector<FieldDef> fields;  // names in UTF-8
+  unsigned keyFieldCount = 0;    // the leading fields that form the primary key; 0 = unkeyed
+  std::string sortOrderName = "ascii";
+  std::uint16_t codePage = 1252;  // ignored for level 3, which records none
+};
+
+enum class IfExists { Fail, Replace };
+
+class TableWriter {
+ public:
+  TableWriter();
+  ~TableWriter();  // without Finish, nothing is written
+  TableWriter(const TableWriter&) = delete;
+  TableWriter& operator=(const TableWriter&) = delete;
+
+  // Checks the spec and prepares the table at `dbPath` (a path ending in .DB). Nothing is
+  // written yet. DBIERR_INVALIDPARAM, DBIERR_TABLELEVEL, DBIERR_UNKNOWNFLDTYPE,
+  // DBIERR_RECTOOBIG, DBIERR_INVALIDKEY (blob key fields, more than 16), DBIERR_FILEEXISTS
+  // (IfExists::Fail), DBIERR_UNKNOWNCOLLATION (alpha key under a sort order whose key order
+  // is not known for any key).
+  DBIResult Create(const std::filesystem::path& dbPath, const TableSpec& spec,
+                   IfExists ifExists = IfExists::Fail);
+
+  // Adds one record: one value per field, in field order. A null "+" value gets the next
+  // number. On any failure the record is not added: DBIERR_BADVALUE, DBIERR_INVALIDPARAM
+  // (wrong number of values), DBIERR_KEYVIOL (a key already present),
+  // DBIERR_UNKNOWNCOLLATION (an alpha key whose place under the sort order is not certain),
+  // DBIERR_TABLEFULL.
+  DBIResult Append(const std::vector<Value>& record);
+
+  // Sorts a keyed table's records by key, writes the files atomically and closes the writer.
+  // With IfExists::Replace, index and blob files of the table it replaces that the new table
+  // does not have are removed.
+  DBIResult Finish();
+
+  std::uint64_t recordCount() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> s_;
+};
+
+}  // namespace engine::paradox

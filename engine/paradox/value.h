@@ -1,0 +1,48 @@
+#pragma once
+// One field value as the reader gives it and the writer takes it: blank (null) or a value.
+//
+//   S, I, +        Int     the integer
+//   D              Int     day number, 0001-01-01 = 1
+//   T              Int     milliseconds since midnight
+//   N, $           Double
+//   @              Double  milliseconds since 0000-12-31 00:00 (day number * 86400000 + ms)
+//   L              Bool
+//   A              Bytes   code-page bytes up to the first NUL (an empty text is blank)
+//   Y              Bytes   the field's bytes, its whole width
+//   #              Bytes   the decimal text, e.g. "-1.23" (the field's decimals after the point)
+//   M, B, F, O, G  Bytes   the blob's contents (G without its 8-byte .MB prefix)
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace engine::paradox {
+
+class Value {
+ public:
+  enum class Kind : std::uint8_t { Null, Int, Double, Bool, Bytes };
+
+  Value() = default;
+  static Value Null() { return Value(); }
+  static Value Int(std::int64_t v) { return Value(Storage(v)); }
+  static Value Double(double v) { return Value(Storage(v)); }
+  static Value Bool(bool v) { return Value(Storage(v)); }
+  static Value Bytes(std::string v) { return Value(Storage(std::move(v))); }
+
+  Kind kind() const { return static_cast<Kind>(v_.index()); }
+  bool is_null() const { return kind() == Kind::Null; }
+  // Each accessor requires the matching kind.
+  std::int64_t as_int() const { return std::get<std::int64_t>(v_); }
+  double as_double() const { return std::get<double>(v_); }
+  bool as_bool() const { return std::get<bool>(v_); }
+  const std::string& as_bytes() const { return std::get<std::string>(v_); }
+
+  bool operator==(const Value&) const = default;
+
+ private:
+  using Storage = std::variant<std::monostate, std::int64_t, double, bool, std::string>;
+  explicit Value(Storage v) : v_(std::move(v)) {}
+  Storage v_;
+};
+
+}  // namespace engine::paradox

@@ -1,0 +1,60 @@
+#pragma once
+// Encodings of field values in a record. Numbers are stored most significant byte first with
+// a sign transform, so that comparing the stored bytes gives numeric order; an all-zero field
+// is blank.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "engine/paradox/field_types.h"
+#include "engine/paradox/value.h"
+#include "engine/status.h"
+
+namespace engine::paradox {
+
+// Integers of 2 or 4 bytes (S, I, +, D, T): big-endian, top bit inverted.
+void EncodeSortableInt(std::int64_t value, unsigned width, std::uint8_t* out);
+std::int64_t DecodeSortableInt(const std::uint8_t* in, unsigned width);
+
+// Doubles (N, $, @): big-endian IEEE 754; non-negative values get the top bit set, negative
+// values have every bit inverted. -0.0 is stored as +0.0.
+void EncodeSortableDouble(double value, std::uint8_t* out);
+double DecodeSortableDouble(const std::uint8_t* in);
+
+constexpr unsigned kBcdWidth = 17;
+constexpr unsigned kBcdDigits = 32;
+// BCD (#): decimal text ("-12.5", "3", "0.25") into 17 bytes with `decimals` digits after the
+// point. Fewer fractional digits are padded; more, or too many integer digits, or text that is
+// not a decimal number, give DBIERR_BADVALUE.
+DBIResult EncodeBcd(std::string_view text, unsigned decimals, std::uint8_t* out);
+// The decimal text of a non-blank BCD value, `decimals` digits after the point. Nibbles above
+// 9 (seen in some real files) are taken at their face value with carry, never rejected.
+std::string DecodeBcd(const std::uint8_t* in, unsigned decimals);
+
+// Where a blob field's value lives: in the leader when offset is 0, else in the .MB block at
+// `offset` (a multiple of 4096), whole block (index 0xFF) or slot `index` of a shared block.
+struct BlobRef {
+  std::uint32_t offset = 0;
+  std::uint8_t index = 0;
+  std::uint32_t length = 0;
+  std::uint16_t modNumber = 0;
+  std::string_view leader;  // the record's leader bytes (points into the record)
+
+  bool is_blank() const { return offset == 0 && index == 0 && length == 0 && modNumber == 0; }
+  bool in_leader() const { return offset == 0 && index == 0; }
+};
+constexpr unsigned kBlobDescriptorSize = 10;
+BlobRef DecodeBlobRef(const FieldDef& field, const std::uint8_t* in);
+void EncodeBlobRef(const BlobRef& ref, const FieldDef& field, std::uint8_t* out);
+
+// Writes a non-blob field's value (FieldWidth bytes). A null value writes a blank field.
+// DBIERR_BADVALUE when the value's kind does not suit the type or the value is out of range
+// (S: +-32767; I, +: +-2147483647; D: 1..3652059; T: 0..86399999; A longer than the field or
+// holding a NUL; Y longer than the field; N, $, @ not finite; blob types are refused).
+DBIResult EncodeField(const FieldDef& field, const Value& value, std::uint8_t* out);
+// Reads a non-blob field (FieldWidth bytes); blank fields give a null value. For blob types,
+// use DecodeBlobRef and read the contents through the table reader.
+Value DecodeField(const FieldDef& field, const std::uint8_t* in);
+
+}  // namespace engine::paradox
