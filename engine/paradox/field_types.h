@@ -53,7 +53,7 @@ char FieldTypeLetter(FieldType type);
 unsigned FieldWidth(FieldType type, std::uint8_t size);
 // The lowest table level (3, 4, 5) that has the type.
 int LowestLevel(FieldType type);
-// Whether the size byte is legal for the type (§ sizes: A/Y 1..255, M 11..250, other blobs
+// Whether the size byte is legal for the type (A/Y 1..255, M 11..250, other blobs
 // 10..250, BCD 0..32, fixed types their one size).
 bool IsLegalSize(FieldType type, std::uint8_t size);
 
