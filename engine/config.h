@@ -1,0 +1,64 @@
+#pragma once
+// The engine's configuration: the aliases in file order, each with its type and its parameters
+// in file order, and the private folder where the engine writes its result tables.
+//
+// The file is INI text:
+//   [Engine]
+//   PRIVATE DIR=/absolute/path
+//   [Alias DEMO]
+//   TYPE=STANDARD
+//   PATH=/absolute/path/dados
+// Aliases are the "[Alias NAME]" sections; names, sections and keys match without regard to
+// case, and the first of two aliases with the same name is the one kept.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/status.h"
+
+namespace engine {
+
+// The database type of a folder of tables.
+inline constexpr std::string_view kStandardType = "STANDARD";
+
+struct AliasParam {
+  std::string name;
+  std::string value;
+};
+
+struct AliasConfig {
+  std::string name;
+  std::string type;                 // as written after TYPE=, empty when there is none
+  std::vector<AliasParam> params;   // every key but TYPE, in file order
+
+  // The value of a parameter named without regard to case, or empty when there is none.
+  std::string Param(std::string_view paramName) const;
+  // The alias folder: its PATH parameter.
+  std::string Path() const { return Param("PATH"); }
+  // True when the engine opens the alias as a folder of tables.
+  bool IsStandard() const;
+};
+
+struct EngineConfig {
+  std::vector<AliasConfig> aliases;  // file order
+  std::string privateDir;
+
+  // The alias of that name without regard to case, or nullptr.
+  const AliasConfig* FindAlias(std::string_view aliasName) const;
+};
+
+// Where the configuration file is: $REINDEXAR_ENGINE_CFG, else
+// $XDG_CONFIG_HOME/reindexar/engine.cfg, else ~/.config/reindexar/engine.cfg; empty when none
+// of these variables is set.
+std::string EngineConfigPath();
+
+// The private folder used when the file names none: $XDG_CACHE_HOME/reindexar/private, else
+// ~/.cache/reindexar/private; empty when neither variable is set.
+std::string DefaultPrivateDir();
+
+// Reads the configuration at path into config (emptied first). A file that does not exist
+// gives no aliases and the default private folder; a file that exists but cannot be read
+// (a folder in its place, no permission) is DBIERR_CFGREAD.
+DBIResult ReadEngineConfig(const std::string& path, EngineConfig& config);
+
+}  // namespace engine
