@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/paradox/file_io.h"
 #include "engine/paradox/header.h"
 #include "engine/paradox/value.h"
 #include "engine/paradox/value_codec.h"
@@ -76,13 +76,14 @@ class TableReader {
   std::filesystem::path path_;
   TableHeader header_;
   std::vector<unsigned> offsets_;
-  std::uint64_t fileSize_ = 0;
-  int fd_ = -1;
+  ReadOnlyFile file_;
   std::vector<std::uint8_t> chunk_;
+  unsigned chunkBlocks_ = 1;      // blocks read at once
   std::uint16_t chunkFirst_ = 0;  // first block held in chunk_
   std::uint16_t chunkCount_ = 0;
-  struct BlobSource;
-  std::unique_ptr<BlobSource> blobs_;
+  ReadOnlyFile mb_;
+  DBIResult mbStatus_ = DBIERR_NONE;
+  bool mbTried_ = false;
 };
 
 }  // namespace engine::paradox

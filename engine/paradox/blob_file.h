@@ -1,0 +1,45 @@
+#pragma once
+// The .MB file that holds the blob values of a table: reading one value at a reference, and
+// building a new file in memory as a writer adds values.
+//
+// The file is made of 4096-byte units. Unit 0 is the header; a value of more than 2048 bytes
+// gets blocks of its own (type 2); smaller values share blocks of 64 slots and 16-byte chunks
+// (type 3). A value no longer than its field's leader stays in the record.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/paradox/field_types.h"
+#include "engine/paradox/file_io.h"
+#include "engine/paradox/value_codec.h"
+#include "engine/status.h"
+
+namespace engine::paradox {
+
+constexpr std::uint32_t kMbUnit = 4096;
+constexpr std::uint32_t kMbLargeThreshold = 2048;  // larger values get a block of their own
+
+// Reads the value `ref` names from an open .MB file; checks the reference against the file
+// (DBIERR_BLOBCORRUPT). Graphic values lose their 8-byte prefix.
+DBIResult ReadMbBlob(const ReadOnlyFile& mb, const FieldDef& field, const BlobRef& ref,
+                     std::string& out);
+
+class MbBuilder {
+ public:
+  MbBuilder();
+  // Stores a value for `field` and gives the reference to put in the record (its leader
+  // view points into `value`). DBIERR_TABLEFULL when the file would pass 4 GB.
+  DBIResult Add(const FieldDef& field, std::string_view value, BlobRef& ref);
+  bool empty() const { return image_.size() == kMbUnit; }
+  const std::vector<std::uint8_t>& image() const { return image_; }
+
+ private:
+  std::uint32_t AppendUnits(std::uint32_t units);
+  std::vector<std::uint8_t> image_;
+  std::uint32_t sharedBlock_ = 0;  // offset of the type-3 block being filled, 0 = none
+  int nextSlot_ = -1;              // next free slot in it, counting down from 63
+  unsigned nextChunk_ = 0;         // next free 16-byte chunk in its data area
+};
+
+}  // namespace engine::paradox
