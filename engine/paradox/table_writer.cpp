@@ -1,0 +1,338 @@
+#include "engine/paradox/table_writer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+#include <system_error>
+#include <unordered_set>
+
+#include "engine/paradox/blob_file.h"
+#include "engine/paradox/block_writer.h"
+#include "engine/paradox/codepage.h"
+#include "engine/paradox/companions.h"
+#include "engine/paradox/file_io.h"
+#include "engine/paradox/header.h"
+#include "engine/paradox/header_writer.h"
+#include "engine/paradox/index_writer.h"
+#include "engine/paradox/sort_orders.h"
+#include "engine/paradox/value_codec.h"
+
+namespace engine::paradox {
+
+namespace {
+
+constexpr unsigned kMaxKeyFields = 16;
+constexpr std::size_t kMaxFieldNameBytes = 25;
+constexpr std::size_t kRecordsPerChunk = 4096;
+// Counters as Paradox software expects them of a fresh table: the change counter must be at
+// least 2 before a primary index is used, and the .PX mirrors it.
+constexpr std::uint8_t kChangeCount = 2;
+constexpr std::uint8_t kRestructureCount = 1;
+
+std::string UpperAscii(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The companion's path, its extension in the case of the .DB's own.
+std::filesystem::path CompanionPath(const std::filesystem::path& db, const char* ext) {
+  std::string dbExt = db.extension().string();
+  bool lower = dbExt.size() > 1 && std::islower(static_cast<unsigned char>(dbExt[1]));
+  std::string e = ext;
+  if (lower) {
+    for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  std::filesystem::path p = db;
+  p.replace_extension("." + e);
+  return p;
+}
+
+}  // namespace
+
+struct TableWriter::State {
+  std::filesystem::path path;
+  TableSpec spec;
+  IfExists ifExists = IfExists::Fail;
+  std::uint8_t version = 0;
+  std::uint16_t textCodePage = 0;
+  std::uint8_t sortOrderCode = 0;
+  std::vector<FieldDef> fileFields;  // names in the table's code page
+  std::vector<unsigned> offsets;
+  unsigned recordSize = 0;
+  unsigned keyWidth = 0;
+  unsigned capacity = 0;
+  std::vector<std::size_t> alphaKeyFields;
+  bool hasBlobs = false;
+  KeyOrderGuard guard{"ascii"};
+
+  std::vector<std::unique_ptr<std::uint8_t[]>> chunks;
+  std::size_t count = 0;
+  std::unordered_set<std::string_view> keys;
+  MbBuilder mb;
+  std::uint32_t autoIncrement = 0;
+  std::vector<std::uint8_t> scratch;
+
+  const std::uint8_t* record(std::size_t i) const {
+    return chunks[i / kRecordsPerChunk].get() + (i % kRecordsPerChunk) * recordSize;
+  }
+  std::uint8_t* NewRecord() {
+    if (count % kRecordsPerChunk == 0) {
+      chunks.push_back(std::make_unique<std::uint8_t[]>(kRecordsPerChunk * recordSize));
+    }
+    return chunks.back().get() + (count % kRecordsPerChunk) * recordSize;
+  }
+};
+
+TableWriter::TableWriter() = default;
+TableWriter::~TableWriter() = default;
+
+std::uint64_t TableWriter::recordCount() const { return s_ ? s_->count : 0; }
+
+DBIResult TableWriter::Create(const std::filesystem::path& dbPath, const TableSpec& spec,
+                              IfExists ifExists) {
+  s_.reset();
+  auto s = std::make_unique<State>();
+  s->path = dbPath;
+  s->spec = spec;
+  s->ifExists = ifExists;
+
+  s->version = VersionForLevel(spec.level);
+  if (s->version == 0) return DBIERR_INVALIDPARAM;
+  if (!IsAllowedBlockSizeCode(spec.blockSizeKB)) return DBIERR_INVALIDPARAM;
+  if (spec.fields.empty() || spec.fields.size() > 255) return DBIERR_INVALIDPARAM;
+  if (UpperAscii(dbPath.extension().string()) != ".DB") return DBIERR_INVALIDPARAM;
+
+  // Sort order and code page.
+  auto code = SortOrderCode(spec.sortOrderName);
+  if (!code) return DBIERR_INVALIDPARAM;
+  if (spec.level == 3 && Level3SortOrderName(*code).empty()) return DBIERR_INVALIDPARAM;
+  s->sortOrderCode = *code;
+  s->textCodePage = spec.level == 3 ? kLevel3TextCodePage : spec.codePage;
+  {
+    std::string probe;
+    if (CodePageToUtf8("\xC9", s->textCodePage, probe) != DBIERR_NONE) {
+      return DBIERR_INVALIDPARAM;
+    }
+  }
+
+  // Fields.
+  std::unordered_set<std::string> names;
+  for (const FieldDef& f : spec.fields) {
+    if (DBIResult rc = CheckFieldForLevel(f, spec.level); rc != DBIERR_NONE) return rc;
+    FieldDef ff = f;
+    if (Utf8ToCodePage(f.name, s->textCodePage, ff.name) != DBIERR_NONE) {
+      return DBIERR_INVALIDPARAM;
+    }
+    if (ff.name.size() > kMaxFieldNameBytes) return DBIERR_NAMETOOLONG;
+    if (!names.insert(UpperAscii(ff.name)).second) return DBIERR_INVALIDPARAM;
+    s->offsets.push_back(s->recordSize);
+    s->recordSize += FieldWidth(f.type, f.size);
+    s->hasBlobs = s->hasBlobs || IsBlobType(f.type);
+    s->fileFields.push_back(std::move(ff));
+  }
+  const unsigned blockSize = spec.blockSizeKB * 1024u;
+  if (s->recordSize + 6 > blockSize) return DBIERR_RECTOOBIG;
+  s->capacity = (blockSize - 6) / s->recordSize;
+  s->scratch.resize(s->recordSize);
+
+  // Key.
+  if (spec.keyFieldCount > kMaxKeyFields || spec.keyFieldCount > spec.fields.size()) {
+    return DBIERR_INVALIDKEY;
+  }
+  for (unsigned i = 0; i < spec.keyFieldCount; ++i) {
+    const FieldDef& f = spec.fields[i];
+    if (IsBlobType(f.type)) return DBIERR_INVALIDKEY;
+    s->keyWidth += FieldWidth(f.type, f.size);
+    if (f.type == FieldType::Alpha) s->alphaKeyFields.push_back(i);
+  }
+  s->guard = KeyOrderGuard(spec.sortOrderName);
+  if (!s->alphaKeyFields.empty() && s->guard.neverCertain()) return DBIERR_UNKNOWNCOLLATION;
+
+  // Target.
+  std::string tableName = dbPath.filename().string();
+  std::string tableNameBytes;
+  if (Utf8ToCodePage(tableName, s->textCodePage, tableNameBytes) != DBIERR_NONE) {
+    return DBIERR_INVALIDPARAM;
+  }
+  if (tableNameBytes.size() >= (s->version >= 12 ? 261u : 79u)) return DBIERR_NAMETOOLONG;
+  std::error_code ec;
+  std::filesystem::path dir = dbPath.parent_path();
+  if (!std::filesystem::is_directory(dir.empty() ? "." : dir, ec)) return DBIERR_DIRNOTFOUND;
+  auto status = std::filesystem::status(dbPath, ec);
+  if (std::filesystem::exists(status)) {
+    if (!std::filesystem::is_regular_file(status)) return DBIERR_NOTAFILE;
+    if (ifExists == IfExists::Fail) return DBIERR_FILEEXISTS;
+  }
+  s_ = std::move(s);
+  return DBIERR_NONE;
+}
+
+DBIResult TableWriter::Append(const std::vector<Value>& values) {
+  if (!s_) return DBIERR_INVALIDHNDL;
+  State& s = *s_;
+  const auto& fields = s.fileFields;
+  if (values.size() != fields.size()) return DBIERR_INVALIDPARAM;
+  if (s.count + 1 > std::size_t(0xFFFF) * s.capacity) return DBIERR_TABLEFULL;
+
+  std::uint8_t* rec = s.scratch.data();
+  std::uint32_t autoInc = s.autoIncrement;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const FieldDef& f = fields[i];
+    if (IsBlobType(f.type)) {
+      if (!values[i].is_null() && values[i].kind() != Value::Kind::Bytes) return DBIERR_BADVALUE;
+      continue;
+    }
+    Value v = values[i];
+    if (f.type == FieldType::AutoInc && v.is_null()) {
+      if (autoInc >= 2'147'483'647u) return DBIERR_BADVALUE;
+      v = Value::Int(std::int64_t(autoInc) + 1);
+    }
+    if (DBIResult rc = EncodeField(f, v, rec + s.offsets[i]); rc != DBIERR_NONE) return rc;
+    if (f.type == FieldType::AutoInc && v.as_int() > std::int64_t(autoInc)) {
+      autoInc = static_cast<std::uint32_t>(v.as_int());
+    }
+  }
+
+  KeyOrderGuard guard = s.guard;
+  if (s.spec.keyFieldCount > 0) {
+    for (std::size_t i : s.alphaKeyFields) {
+      const char* at = reinterpret_cast<const char*>(rec + s.offsets[i]);
+      std::string_view text(at, strnlen(at, fields[i].size));
+      if (!guard.Accept(text)) return DBIERR_UNKNOWNCOLLATION;
+    }
+    std::string_view key(reinterpret_cast<const char*>(rec), s.keyWidth);
+    if (s.keys.count(key)) return DBIERR_KEYVIOL;
+  }
+
+  // Blob values last, once the record is known to be accepted.
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const FieldDef& f = fields[i];
+    if (!IsBlobType(f.type)) continue;
+    std::uint8_t* at = rec + s.offsets[i];
+    if (values[i].is_null()) {
+      std::memset(at, 0, f.size);
+      continue;
+    }
+    BlobRef ref;
+    if (DBIResult rc = s.mb.Add(f, values[i].as_bytes(), ref); rc != DBIERR_NONE) return rc;
+    EncodeBlobRef(ref, f, at);
+  }
+
+  std::uint8_t* stored = s.NewRecord();
+  std::memcpy(stored, rec, s.recordSize);
+  ++s.count;
+  if (s.spec.keyFieldCount > 0) {
+    s.keys.insert(std::string_view(reinterpret_cast<const char*>(stored), s.keyWidth));
+  }
+  s.guard = guard;
+  s.autoIncrement = autoInc;
+  return DBIERR_NONE;
+}
+
+DBIResult TableWriter::Finish() {
+  if (!s_) return DBIERR_INVALIDHNDL;
+  std::unique_ptr<State> owned = std::move(s_);
+  State& s = *owned;
+  const bool keyed = s.spec.keyFieldCount > 0;
+  const unsigned blockSize = s.spec.blockSizeKB * 1024u;
+
+  std::vector<const std::uint8_t*> order(s.count);
+  for (std::size_t i = 0; i < s.count; ++i) order[i] = s.record(i);
+  if (keyed) {
+    const unsigned kw = s.keyWidth;
+    std::sort(order.begin(), order.end(), [kw](const std::uint8_t* a, const std::uint8_t* b) {
+      return std::memcmp(a, b, kw) < 0;
+    });
+  }
+  const std::size_t dataBlocks = BlocksFor(s.count, s.capacity);
+
+  // The .DB.
+  FileHeaderLayout layout;
+  layout.fileType = keyed ? FileType::KeyedTable : FileType::UnkeyedTable;
+  layout.version = s.version;
+  layout.blockSizeCode = static_cast<std::uint8_t>(s.spec.blockSizeKB);
+  layout.fields = s.fileFields;
+  layout.keyFields = static_cast<std::uint16_t>(s.spec.keyFieldCount);
+  Utf8ToCodePage(s.path.filename().string(), s.textCodePage, layout.tableName);
+  layout.sortOrderName = s.spec.sortOrderName;
+  layout.codePage = s.textCodePage;
+  layout.updateTime = static_cast<std::uint32_t>(std::time(nullptr));
+  layout.sortOrderCode = s.sortOrderCode;
+  layout.changeCount1 = kChangeCount;
+  layout.changeCount2 = kRestructureCount;
+  layout.autoIncrement = s.autoIncrement;
+  std::vector<std::uint8_t> dbHeader;
+  if (DBIResult rc = BuildFileHeader(layout, dbHeader); rc != DBIERR_NONE) return rc;
+  SetChainCounts(dbHeader, ChainCounts{static_cast<std::uint32_t>(s.count),
+                                       static_cast<std::uint16_t>(dataBlocks), 0, 0});
+
+  AtomicFile db;
+  std::vector<BlockSummary> summary;
+  if (DBIResult rc = db.Begin(s.path); rc != DBIERR_NONE) return rc;
+  if (DBIResult rc = db.Write(dbHeader.data(), dbHeader.size()); rc != DBIERR_NONE) return rc;
+  if (DBIResult rc = WriteBlocks(db, blockSize, s.recordSize, s.capacity, s.count,
+                                 [&](std::size_t i) { return order[i]; }, 1, 0,
+                                 keyed ? &summary : nullptr);
+      rc != DBIERR_NONE) {
+    return rc;
+  }
+  if (DBIResult rc = db.Flush(); rc != DBIERR_NONE) return rc;
+
+  // The .PX over the data blocks.
+  AtomicFile px;
+  if (keyed) {
+    FileHeaderLayout pl;
+    pl.fileType = FileType::PrimaryIndex;
+    pl.version = s.version;
+    pl.blockSizeCode = IndexBlockSizeCode(s.keyWidth);
+    pl.fields.assign(s.fileFields.begin(), s.fileFields.begin() + s.spec.keyFieldCount);
+    pl.tableName = layout.tableName;
+    pl.sortOrderCode = s.sortOrderCode;
+    pl.indexChangeCount = kChangeCount;
+    IndexTree tree;
+    if (DBIResult rc = BuildIndexTree(summary, s.keyWidth, pl.blockSizeCode * 1024u, tree);
+        rc != DBIERR_NONE) {
+      return rc;
+    }
+    std::vector<std::uint8_t> pxHeader;
+    if (DBIResult rc = BuildFileHeader(pl, pxHeader); rc != DBIERR_NONE) return rc;
+    SetChainCounts(pxHeader, ChainCounts{tree.entries, tree.blockCount, 1, tree.levels});
+    if (DBIResult rc = px.Begin(CompanionPath(s.path, "PX")); rc != DBIERR_NONE) return rc;
+    if (DBIResult rc = px.Write(pxHeader.data(), pxHeader.size()); rc != DBIERR_NONE) return rc;
+    if (DBIResult rc = px.Write(tree.blocks.data(), tree.blocks.size()); rc != DBIERR_NONE) {
+      return rc;
+    }
+    if (DBIResult rc = px.Flush(); rc != DBIERR_NONE) return rc;
+  }
+
+  // The .MB.
+  AtomicFile mb;
+  if (s.hasBlobs) {
+    const auto& image = s.mb.image();
+    if (DBIResult rc = mb.Begin(CompanionPath(s.path, "MB")); rc != DBIERR_NONE) return rc;
+    if (DBIResult rc = mb.Write(image.data(), image.size()); rc != DBIERR_NONE) return rc;
+    if (DBIResult rc = mb.Flush(); rc != DBIERR_NONE) return rc;
+  }
+
+  // Everything is on disk under temporary names: the companions go into place first, the
+  // .DB last, then whatever the old table had that the new one does not.
+  std::vector<std::filesystem::path> old;
+  if (s.ifExists == IfExists::Replace) old = ListIndexAndBlobFiles(s.path);
+  if (s.hasBlobs) {
+    if (DBIResult rc = mb.Commit(); rc != DBIERR_NONE) return rc;
+  }
+  if (keyed) {
+    if (DBIResult rc = px.Commit(); rc != DBIERR_NONE) return rc;
+  }
+  if (DBIResult rc = db.Commit(); rc != DBIERR_NONE) return rc;
+  for (const auto& p : old) {
+    if ((keyed && p == px.target()) || (s.hasBlobs && p == mb.target())) continue;
+    std::error_code ec;
+    std::filesystem::remove(p, ec);
+  }
+  return DBIERR_NONE;
+}
+
+}  // namespace engine::paradox
