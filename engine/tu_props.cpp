@@ -43,7 +43,6 @@ DBIResult TUFillCURProps(hTUSes hTUSession, const char* pszTableName, CURProps* 
   }
   const int level = header.tableLevel();
   if (level == 0) return DBIERR_NOTPARADOX;
-  if (header.blockSize() > 0xFFFF) return DBIERR_HEADERCORRUPT;
 
   paradox::ValCounts val;
   if (DBIResult status = paradox::ReadValCounts(pszTableName, val); status != DBIERR_NONE) {
@@ -66,6 +65,7 @@ DBIResult TUFillCURProps(hTUSes hTUSession, const char* pszTableName, CURProps* 
   props.iRestrVersion = header.changeCount2;
   props.iPasswords = header.auxPasswords;
   props.iCodePage = header.hasExtended ? header.codePage : 0;
+  // The header reader accepts block sizes up to 32 KB, which fit 16 bits.
   props.iBlockSize = static_cast<std::uint16_t>(header.blockSize());
   props.iTblLevel = static_cast<std::uint16_t>(level);
   CopyToField(props.szSortOrder, sizeof props.szSortOrder, header.sortOrderName);

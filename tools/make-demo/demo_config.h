@@ -1,0 +1,12 @@
+#pragma once
+// The engine configuration of the demo folder.
+#include <filesystem>
+
+namespace make_demo {
+
+// Writes folder/engine.cfg afresh: the private folder folder/privado, the Standard alias "DEMO"
+// on dataDir, and an alias of another type, which the program does not list. folder and dataDir
+// are absolute. Raises rtl::Exception when the file cannot be written.
+void WriteDemoConfig(const std::filesystem::path& folder, const std::filesystem::path& dataDir);
+
+}  // namespace make_demo

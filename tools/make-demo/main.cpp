@@ -1,0 +1,42 @@
+// make-demo <folder>: writes a demo alias folder (tables in <folder>/dados) and an engine
+// configuration <folder>/engine.cfg naming it. Running it again replaces the demo.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "engine/status.h"
+#include "rtl/exceptions.h"
+#include "tools/make-demo/demo_config.h"
+#include "tools/make-demo/demo_tables.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2 || std::string(argv[1]).empty()) {
+    std::fprintf(stderr, "uso: make-demo <pasta>\n");
+    return 2;
+  }
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path folder = fs::absolute(argv[1], ec).lexically_normal();
+  const fs::path dataDir = folder / "dados";
+  fs::create_directories(dataDir, ec);
+  if (ec || !fs::is_directory(dataDir)) {
+    std::fprintf(stderr, "make-demo: não foi possível criar a pasta %s\n", dataDir.c_str());
+    return 1;
+  }
+  std::string failedTable;
+  if (engine::DBIResult status = make_demo::WriteDemoTables(dataDir, failedTable);
+      status != engine::DBIERR_NONE) {
+    std::fprintf(stderr, "make-demo: %s: %s\n", failedTable.c_str(),
+                 engine::StatusMessage(status).c_str());
+    return 1;
+  }
+  try {
+    make_demo::WriteDemoConfig(folder, dataDir);
+  } catch (const rtl::Exception& e) {
+    std::fprintf(stderr, "make-demo: %s\n", e.what());
+    return 1;
+  }
+  std::printf("Demonstração criada em %s\n", folder.c_str());
+  std::printf("REINDEXAR_ENGINE_CFG=%s\n", (folder / "engine.cfg").c_str());
+  return 0;
+}
