@@ -78,7 +78,7 @@ class TablePropsTest : public testing::EngineTest {
   }
 
   hTUSes session_ = 0;
-  CURProps props_;
+  CURProps props_;  // packed: read its fields by value (unsigned{...}), never by reference
 };
 
 TEST_F(TablePropsTest, EachLevelShowsItsHeaderProperties) {
@@ -125,16 +125,16 @@ TEST_F(TablePropsTest, EachLevelShowsItsHeaderProperties) {
     Patch(path, 0x3D, {2});
 
     ASSERT_EQ(Props(path), DBIERR_NONE) << c.name;
-    EXPECT_EQ(props_.iFields, c.fields.size()) << c.name;
-    EXPECT_EQ(props_.iRecBufSize, c.recordSize) << c.name;
-    EXPECT_EQ(props_.iIndexes, c.indexes) << c.name;
-    EXPECT_EQ(props_.iValChecks, 0) << c.name;
-    EXPECT_EQ(props_.iRefIntChecks, 0) << c.name;
-    EXPECT_EQ(props_.iRestrVersion, 231) << c.name;
-    EXPECT_EQ(props_.iPasswords, 2) << c.name;
-    EXPECT_EQ(props_.iCodePage, c.expectedCodePage) << c.name;
-    EXPECT_EQ(props_.iBlockSize, c.blockKB * 1024) << c.name;
-    EXPECT_EQ(props_.iTblLevel, c.level) << c.name;
+    EXPECT_EQ(unsigned{props_.iFields}, c.fields.size()) << c.name;
+    EXPECT_EQ(unsigned{props_.iRecBufSize}, c.recordSize) << c.name;
+    EXPECT_EQ(unsigned{props_.iIndexes}, c.indexes) << c.name;
+    EXPECT_EQ(unsigned{props_.iValChecks}, 0) << c.name;
+    EXPECT_EQ(unsigned{props_.iRefIntChecks}, 0) << c.name;
+    EXPECT_EQ(unsigned{props_.iRestrVersion}, 231) << c.name;
+    EXPECT_EQ(unsigned{props_.iPasswords}, 2) << c.name;
+    EXPECT_EQ(unsigned{props_.iCodePage}, c.expectedCodePage) << c.name;
+    EXPECT_EQ(unsigned{props_.iBlockSize}, c.blockKB * 1024) << c.name;
+    EXPECT_EQ(unsigned{props_.iTblLevel}, c.level) << c.name;
     EXPECT_STREQ(props_.szName, path.c_str()) << c.name;
     EXPECT_STREQ(props_.szTableType, "PARADOX") << c.name;
     EXPECT_EQ(props_.bProtected, 0) << c.name;
@@ -145,7 +145,7 @@ TEST_F(TablePropsTest, IndexesCountThePrimaryKeyAndEachSecondaryIndexWithItsPart
   const std::string keyed = KeyedTable("ITENS.DB");
   ASSERT_TRUE(std::filesystem::exists(tmp_ / "ITENS.PX"));
   ASSERT_EQ(Props(keyed), DBIERR_NONE);
-  EXPECT_EQ(props_.iIndexes, 1);
+  EXPECT_EQ(unsigned{props_.iIndexes}, 1);
 
   // The writer makes no secondary indexes yet: their files are faked by name only, which is
   // all the count looks at. Partners are found without regard to case; a file without its
@@ -155,12 +155,12 @@ TEST_F(TablePropsTest, IndexesCountThePrimaryKeyAndEachSecondaryIndexWithItsPart
     WriteFile(tmp_ / name, "");
   }
   ASSERT_EQ(Props(keyed), DBIERR_NONE);
-  EXPECT_EQ(props_.iIndexes, 3);
+  EXPECT_EQ(unsigned{props_.iIndexes}, 3);
 
   // A keyed table still has its primary index when the .PX is missing (a rebuild makes it).
   std::filesystem::remove(tmp_ / "ITENS.PX");
   ASSERT_EQ(Props(keyed), DBIERR_NONE);
-  EXPECT_EQ(props_.iIndexes, 3);
+  EXPECT_EQ(unsigned{props_.iIndexes}, 3);
 }
 
 TEST_F(TablePropsTest, ValidityAndReferentialChecksComeFromTheValFile) {
@@ -172,8 +172,8 @@ TEST_F(TablePropsTest, ValidityAndReferentialChecksComeFromTheValFile) {
   header[0x02] = 4;
   WriteFile(val, header);
   ASSERT_EQ(Props(path), DBIERR_NONE);
-  EXPECT_EQ(props_.iValChecks, 4);
-  EXPECT_EQ(props_.iRefIntChecks, 0);
+  EXPECT_EQ(unsigned{props_.iValChecks}, 4);
+  EXPECT_EQ(unsigned{props_.iRefIntChecks}, 0);
 
   // The table as the child of two links.
   std::string child = header;
@@ -181,8 +181,8 @@ TEST_F(TablePropsTest, ValidityAndReferentialChecksComeFromTheValFile) {
   child += std::string("\x02\x00", 2) + std::string(2 * 0x1E0, '\0');
   WriteFile(val, child);
   ASSERT_EQ(Props(path), DBIERR_NONE);
-  EXPECT_EQ(props_.iValChecks, 4);
-  EXPECT_EQ(props_.iRefIntChecks, 2);
+  EXPECT_EQ(unsigned{props_.iValChecks}, 4);
+  EXPECT_EQ(unsigned{props_.iRefIntChecks}, 2);
 
   // The table as the parent of three dependent tables.
   std::string parent = header;
@@ -192,7 +192,7 @@ TEST_F(TablePropsTest, ValidityAndReferentialChecksComeFromTheValFile) {
   parent += section + std::string(3 * 0x12A, '\0');
   WriteFile(val, parent);
   ASSERT_EQ(Props(path), DBIERR_NONE);
-  EXPECT_EQ(props_.iRefIntChecks, 3);
+  EXPECT_EQ(unsigned{props_.iRefIntChecks}, 3);
 
   // A .VAL whose integrity section lies past its end is a status, not a guess.
   std::string damaged = header;
@@ -210,10 +210,10 @@ TEST_F(TablePropsTest, ProtectedTableStillShowsItsHeaderProperties) {
   Patch(level7, 0x3D, {1});
   ASSERT_EQ(Props(level7), DBIERR_NONE);
   EXPECT_EQ(props_.bProtected, 1);
-  EXPECT_EQ(props_.iFields, 3);
-  EXPECT_EQ(props_.iRecBufSize, 10 + 4 + 8);
-  EXPECT_EQ(props_.iPasswords, 1);
-  EXPECT_EQ(props_.iTblLevel, 7);
+  EXPECT_EQ(unsigned{props_.iFields}, 3);
+  EXPECT_EQ(unsigned{props_.iRecBufSize}, 10 + 4 + 8);
+  EXPECT_EQ(unsigned{props_.iPasswords}, 1);
+  EXPECT_EQ(unsigned{props_.iTblLevel}, 7);
 
   TableSpec spec;
   spec.level = 3;
@@ -223,8 +223,8 @@ TEST_F(TablePropsTest, ProtectedTableStillShowsItsHeaderProperties) {
   Patch(level3, 0x25, {0x9A, 0xE0, 0x25, 0x0A});
   ASSERT_EQ(Props(level3), DBIERR_NONE);
   EXPECT_EQ(props_.bProtected, 1);
-  EXPECT_EQ(props_.iTblLevel, 3);
-  EXPECT_EQ(props_.iRecBufSize, 12);
+  EXPECT_EQ(unsigned{props_.iTblLevel}, 3);
+  EXPECT_EQ(unsigned{props_.iRecBufSize}, 12);
 }
 
 TEST_F(TablePropsTest, TablesThatCannotBeReadGiveAStatusAndLeaveTheRecordAlone) {
@@ -265,8 +265,8 @@ TEST_F(TablePropsTest, LocationLongerThanTheNameFieldStillGivesTheProperties) {
   const std::string path = (dir / "FUNDO.DB").string();
   MakeTable(path, spec, 1);
   ASSERT_EQ(Props(path), DBIERR_NONE);
-  EXPECT_EQ(props_.iFields, 1);
-  EXPECT_EQ(props_.iTblLevel, 5);
+  EXPECT_EQ(unsigned{props_.iFields}, 1);
+  EXPECT_EQ(unsigned{props_.iTblLevel}, 5);
   EXPECT_STREQ(props_.szName, "");  // not cut short into another path
 }
 
