@@ -25,8 +25,6 @@ std::vector<std::string_view> Characters(std::string_view text) {
   return chars;
 }
 
-bool SameCharacter(std::string_view a, std::string_view b) { return SameText(a, b); }
-
 }  // namespace
 
 std::string FoldCase(std::string_view text) {
@@ -58,7 +56,7 @@ bool MatchesPattern(std::string_view text, std::string_view pattern) {
     if (pi < p.size() && p[pi] == "*") {
       starPi = pi++;
       starTi = ti;
-    } else if (pi < p.size() && (p[pi] == "?" || SameCharacter(p[pi], t[ti]))) {
+    } else if (pi < p.size() && (p[pi] == "?" || SameText(p[pi], t[ti]))) {
       ++pi;
       ++ti;
     } else if (starPi != std::string_view::npos) {
