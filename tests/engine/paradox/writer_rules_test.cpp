@@ -1,0 +1,240 @@
+// What the writer refuses, and how it replaces files.
+#include <gtest/gtest.h>
+
+#include "engine/paradox/header.h"
+#include "engine/paradox/sort_orders.h"
+#include "temp_dir.h"
+#include "table_fixtures.h"
+
+namespace engine::paradox {
+namespace {
+
+using testing::Record;
+using testing::TempDir;
+
+TEST(WriterRules, SpecsThatCannotBeATable) {
+  TempDir dir;
+  auto base = [] {
+    TableSpec s;
+    s.fields = {MakeField("Id", FieldType::Long), MakeField("Nome", FieldType::Alpha, 10)};
+    return s;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(TableSpec&)> change;
+    DBIResult expected;
+  };
+  const std::vector<Case> cases = {
+      {"level 6", [](TableSpec& s) { s.level = 6; }, DBIERR_INVALIDPARAM},
+      {"5 KB blocks", [](TableSpec& s) { s.blockSizeKB = 5; }, DBIERR_INVALIDPARAM},
+      {"no fields", [](TableSpec& s) { s.fields.clear(); }, DBIERR_INVALIDPARAM},
+      {"long integer at level 4", [](TableSpec& s) { s.level = 4; }, DBIERR_TABLELEVEL},
+      {"memo at level 3", [](TableSpec& s) {
+         s.level = 3; s.fields = {MakeField("M", FieldType::Memo, 20)}; }, DBIERR_TABLELEVEL},
+      {"unknown type", [](TableSpec& s) { s.fields[0].type = FieldType(7); },
+       DBIERR_UNKNOWNFLDTYPE},
+      {"alpha of size 0", [](TableSpec& s) { s.fields[1].size = 0; }, DBIERR_INVALIDPARAM},
+      {"memo leader of 0", [](TableSpec& s) { s.fields[1] = MakeField("M", FieldType::Memo, 10); },
+       DBIERR_INVALIDPARAM},
+      {"BCD with 33 decimals", [](TableSpec& s) { s.fields[1] = MakeField("B", FieldType::Bcd, 33); },
+       DBIERR_INVALIDPARAM},
+      {"empty field name", [](TableSpec& s) { s.fields[1].name.clear(); }, DBIERR_INVALIDPARAM},
+      {"repeated field name", [](TableSpec& s) { s.fields[1].name = "ID"; }, DBIERR_INVALIDPARAM},
+      {"field name of 26 letters", [](TableSpec& s) { s.fields[1].name = std::string(26, 'n'); },
+       DBIERR_NAMETOOLONG},
+      {"record larger than a block", [](TableSpec& s) {
+         s.blockSizeKB = 1;
+         for (int i = 0; i < 5; ++i) s.fields.push_back(MakeField("A" + std::to_string(i),
+                                                                   FieldType::Alpha, 255)); },
+       DBIERR_RECTOOBIG},
+      {"key beyond the fields", [](TableSpec& s) { s.keyFieldCount = 3; }, DBIERR_INVALIDKEY},
+      {"memo in the key", [](TableSpec& s) {
+         s.fields[0] = MakeField("M", FieldType::Memo, 20); s.keyFieldCount = 1; },
+       DBIERR_INVALIDKEY},
+      {"unknown sort order", [](TableSpec& s) { s.sortOrderName = "klingon"; }, DBIERR_INVALIDPARAM},
+      {"level 3 with a sort order it cannot name", [](TableSpec& s) {
+         s.level = 3; s.fields = {MakeField("S", FieldType::Short)}; s.sortOrderName = "ANSII850"; },
+       DBIERR_INVALIDPARAM},
+      {"code page the system does not know", [](TableSpec& s) { s.codePage = 4242; },
+       DBIERR_INVALIDPARAM},
+      {"alpha key under a sort order never certain", [](TableSpec& s) {
+         std::swap(s.fields[0], s.fields[1]); s.keyFieldCount = 1; s.sortOrderName = "DBWINWE0"; },
+       DBIERR_UNKNOWNCOLLATION},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TableSpec s = base();
+    c.change(s);
+    TableWriter w;
+    EXPECT_EQ(w.Create(dir / "T.DB", s), c.expected);
+  }
+  TableWriter w;
+  EXPECT_EQ(w.Create(dir / "T.TXT", base()), DBIERR_INVALIDPARAM);
+  EXPECT_EQ(w.Create(dir / "nada" / "T.DB", base()), DBIERR_DIRNOTFOUND);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST(WriterRules, RecordsThatAreNotAdded) {
+  TempDir dir;
+  TableSpec spec;
+  spec.fields = {MakeField("Id", FieldType::Long), MakeField("Nome", FieldType::Alpha, 5),
+                 MakeField("Obs", FieldType::Memo, 11)};
+  spec.keyFieldCount = 1;
+  TableWriter w;
+  ASSERT_EQ(w.Create(dir / "T.DB", spec), DBIERR_NONE);
+  ASSERT_EQ(w.Append({Value::Int(1), Value::Bytes("um"), Value::Null()}), DBIERR_NONE);
+  EXPECT_EQ(w.Append({Value::Int(1), Value::Bytes("dois"), Value::Bytes("x")}), DBIERR_KEYVIOL);
+  EXPECT_EQ(w.Append({Value::Int(2), Value::Bytes("longo demais")}), DBIERR_INVALIDPARAM);
+  EXPECT_EQ(w.Append({Value::Int(2), Value::Bytes("longo demais"), Value::Null()}),
+            DBIERR_BADVALUE);
+  EXPECT_EQ(w.Append({Value::Int(2), Value::Bytes("ok"), Value::Int(3)}), DBIERR_BADVALUE);
+  // A blank key is a key like any other: once.
+  ASSERT_EQ(w.Append({Value::Null(), Value::Bytes("zero"), Value::Null()}), DBIERR_NONE);
+  EXPECT_EQ(w.Append({Value::Null(), Value::Bytes("zero2"), Value::Null()}), DBIERR_KEYVIOL);
+  ASSERT_EQ(w.Append({Value::Int(-5), Value::Bytes("menos"), Value::Bytes("memo")}), DBIERR_NONE);
+  EXPECT_EQ(w.recordCount(), 3u);
+  ASSERT_EQ(w.Finish(), DBIERR_NONE);
+  EXPECT_EQ(w.Append({Value::Int(9), Value::Null(), Value::Null()}), DBIERR_INVALIDHNDL);
+
+  std::vector<Record> back;
+  ASSERT_EQ(testing::ReadRecords(dir / "T.DB", back), DBIERR_NONE);
+  ASSERT_EQ(back.size(), 3u);
+  EXPECT_TRUE(back[0][0].is_null());  // blank first, then by value
+  EXPECT_EQ(back[1][0], Value::Int(-5));
+  EXPECT_EQ(back[1][2], Value::Bytes("memo"));
+  EXPECT_EQ(back[2][1], Value::Bytes("um"));
+}
+
+TEST(WriterRules, AlphaKeysOnlyWhereTheirOrderIsCertain) {
+  struct Case {
+    const char* sortOrder;
+    std::vector<std::string> keys;
+    std::size_t refusedAt;  // index of the first key refused; keys.size() if none
+  };
+  const std::vector<Case> cases = {
+      {"ascii", {"b", "A", "é", "a ", "a"}, 5},
+      {"DBWINUS0", {"zeta", "Alfa", "\xE7"}, 3},
+      {"ANSII850", {"ABC", "X-1", "Z9"}, 3},
+      {"ANSII850", {"abc", "x-1", "z9"}, 3},
+      {"ANSII850", {"ABC", "abc"}, 1},         // both cases: no order is certain
+      {"intl", {"AB", "AB "}, 1},              // ends in a space
+      {"intl", {"A_B", "a"}, 1},               // 0x5F lies only in the upper-case set
+      {"intl", {"AB", "\xC9"}, 1},             // a byte above 0x7F
+      {"ANSISPAN", {"CASA", "CHAVE"}, 1},      // CH sorts as one letter
+      {"ANSISPAN", {"CALLE"}, 0},
+      {"BLLT1PT0", {"ABC1", "XYZ"}, 2},
+      {"BLLT1PT0", {"AB C"}, 0},               // no space
+      {"BLLT1DA0", {"SAAB"}, 0},               // aa is a letter of its own
+      {"BLLT1ES0", {"ch1"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sortOrder) + " " + std::to_string(c.refusedAt));
+    TempDir dir;
+    TableSpec spec;
+    spec.fields = {MakeField("Chave", FieldType::Alpha, 10)};
+    spec.keyFieldCount = 1;
+    spec.sortOrderName = c.sortOrder;
+    TableWriter w;
+    ASSERT_EQ(w.Create(dir / "T.DB", spec), DBIERR_NONE);
+    for (std::size_t i = 0; i < c.keys.size(); ++i) {
+      EXPECT_EQ(w.Append({Value::Bytes(c.keys[i])}),
+                i == c.refusedAt ? DBIERR_UNKNOWNCOLLATION : DBIERR_NONE) << c.keys[i];
+      if (i == c.refusedAt) break;
+    }
+    ASSERT_EQ(w.Finish(), DBIERR_NONE);
+    std::vector<Record> back;
+    ASSERT_EQ(testing::ReadRecords(dir / "T.DB", back), DBIERR_NONE);
+    ASSERT_EQ(back.size(), std::min(c.refusedAt, c.keys.size()));
+    for (std::size_t i = 1; i < back.size(); ++i) {
+      EXPECT_LT(back[i - 1][0].as_bytes(), back[i][0].as_bytes());
+    }
+  }
+  // Non-alpha keys are ordered under any sort order.
+  TempDir dir;
+  TableSpec spec;
+  spec.fields = {MakeField("N", FieldType::Number), MakeField("Nome", FieldType::Alpha, 4)};
+  spec.keyFieldCount = 1;
+  spec.sortOrderName = "DBWINWE0";
+  ASSERT_EQ(testing::WriteTable(dir / "N.DB", spec,
+                                {{Value::Double(2.5), Value::Bytes("çã")},
+                                 {Value::Double(-1), Value::Bytes("b")}}),
+            DBIERR_NONE);
+}
+
+TEST(WriterRules, NothingIsWrittenBeforeFinishAndReplaceSwapsWholeTables) {
+  TempDir dir;
+  const auto db = dir / "CLIENTES.DB";
+  TableSpec keyedWithMemo;
+  keyedWithMemo.fields = {MakeField("Id", FieldType::Long), MakeField("Obs", FieldType::Memo, 20)};
+  keyedWithMemo.keyFieldCount = 1;
+  {
+    TableWriter w;
+    ASSERT_EQ(w.Create(db, keyedWithMemo), DBIERR_NONE);
+    ASSERT_EQ(w.Append({Value::Int(1), Value::Bytes("x")}), DBIERR_NONE);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  }  // abandoned: nothing written
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+
+  ASSERT_EQ(testing::WriteTable(db, keyedWithMemo, {{Value::Int(1), Value::Bytes("x")}}),
+            DBIERR_NONE);
+  EXPECT_TRUE(FindCompanion(db, "PX") && FindCompanion(db, "MB"));
+  testing::WriteAll(dir / "clientes.x02", {1});
+  testing::WriteAll(dir / "clientes.y02", {1});
+  testing::WriteAll(dir / "CLIENTES.VAL", {1});
+
+  TableWriter again;
+  EXPECT_EQ(again.Create(db, keyedWithMemo), DBIERR_FILEEXISTS);
+
+  TableSpec plain;
+  plain.fields = {MakeField("Id", FieldType::Long)};
+  TableWriter w;
+  ASSERT_EQ(w.Create(db, plain, IfExists::Replace), DBIERR_NONE);
+  ASSERT_EQ(w.Append({Value::Int(7)}), DBIERR_NONE);
+  ASSERT_EQ(w.Finish(), DBIERR_NONE);
+  // The old index and blob files went with the old table; the .VAL stays.
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"CLIENTES.DB", "CLIENTES.VAL"}));
+  std::vector<Record> back;
+  ASSERT_EQ(testing::ReadRecords(db, back), DBIERR_NONE);
+  EXPECT_EQ(back, (std::vector<Record>{{Value::Int(7)}}));
+}
+
+TEST(WriterRules, CompanionsTakeTheCaseOfTheTablesExtension) {
+  TempDir dir;
+  TableSpec spec;
+  spec.fields = {MakeField("Id", FieldType::Long), MakeField("Obs", FieldType::Memo, 20)};
+  spec.keyFieldCount = 1;
+  ASSERT_EQ(testing::WriteTable(dir / "notas.db", spec, {}), DBIERR_NONE);
+  EXPECT_TRUE(std::filesystem::exists(dir / "notas.px"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "notas.mb"));
+}
+
+TEST(WriterRules, AutoIncrementNumbersAndTheHeaderCounter) {
+  TempDir dir;
+  TableSpec spec;
+  spec.fields = {MakeField("Seq", FieldType::AutoInc), MakeField("Nome", FieldType::Alpha, 4)};
+  spec.keyFieldCount = 1;
+  TableWriter w;
+  ASSERT_EQ(w.Create(dir / "SEQ.DB", spec), DBIERR_NONE);
+  ASSERT_EQ(w.Append({Value::Null(), Value::Bytes("a")}), DBIERR_NONE);   // 1
+  ASSERT_EQ(w.Append({Value::Int(10), Value::Bytes("b")}), DBIERR_NONE);  // given
+  ASSERT_EQ(w.Append({Value::Null(), Value::Bytes("c")}), DBIERR_NONE);   // 11
+  EXPECT_EQ(w.Append({Value::Int(11), Value::Bytes("d")}), DBIERR_KEYVIOL);
+  ASSERT_EQ(w.Finish(), DBIERR_NONE);
+  TableHeader h;
+  ASSERT_EQ(ReadTableHeader(dir / "SEQ.DB", h), DBIERR_NONE);
+  EXPECT_EQ(h.autoIncrement, 11u);
+  std::vector<Record> back;
+  ASSERT_EQ(testing::ReadRecords(dir / "SEQ.DB", back), DBIERR_NONE);
+  ASSERT_EQ(back.size(), 3u);
+  EXPECT_EQ(back[0][0], Value::Int(1));
+  EXPECT_EQ(back[1][0], Value::Int(10));
+  EXPECT_EQ(back[2][0], Value::Int(11));
+}
+
+}  // namespace
+}  // namespace engine::paradox
