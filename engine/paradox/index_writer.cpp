@@ -90,6 +90,7 @@ DBIResult BuildIndexTree(const std::vector<BlockSummary>& dataBlocks, unsigned k
         std::memcpy(at, e.key, keyWidth);
         EncodeSortableInt(e.block, 2, at + keyWidth);
         EncodeCount(e.count, at + keyWidth + 2);
+        EncodeSortableInt(0, 2, at + keyWidth + 4);
         sum += e.count;
       }
       out.entries += static_cast<std::uint32_t>(n);

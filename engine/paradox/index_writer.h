@@ -1,7 +1,7 @@
 #pragma once
 // Builds an index tree file's blocks (.PX over a .DB, and later .Y over an .X) from the blocks
 // of the data file it indexes: one level-1 entry per data block (its first key, its number,
-// its record count), upper levels over those until one root block holds them all. The root is
+// its record count, and a stored 0), upper levels over those until one root block holds them all. The root is
 // block 1, then each level from the top down; all blocks form one chain in block-number order.
 // Every block holds one entry less than it could, as Paradox's own index files do.
 #include <cstdint>

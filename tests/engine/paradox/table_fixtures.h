@@ -170,7 +170,7 @@ inline Tree ReadTree(const std::filesystem::path& path, unsigned keyWidth) {
       entries.push_back(TreeEntry{std::string(reinterpret_cast<const char*>(e), keyWidth),
                                   std::uint16_t(LoadU16BE(e + keyWidth) ^ 0x8000),
                                   std::uint16_t(LoadU16BE(e + keyWidth + 2) ^ 0x8000)});
-      EXPECT_EQ(LoadU16BE(e + keyWidth + 4), 0);
+      EXPECT_EQ(LoadU16BE(e + keyWidth + 4), 0x8000);  // a stored 0
     }
     return true;
   }), DBIERR_NONE);
