@@ -24,6 +24,9 @@ const AliasConfig& KnownAlias(const std::string& alias) {
 EDBEngineError::EDBEngineError(DBIResult status)
     : EDatabaseError(StatusMessage(status)), status_(status) {}
 
+EDBEngineError::EDBEngineError(DBIResult status, const std::string& detail)
+    : EDatabaseError(StatusMessage(status) + ": " + detail), status_(status) {}
+
 void Check(DBIResult status) {
   if (status != DBIERR_NONE) throw EDBEngineError(status);
 }

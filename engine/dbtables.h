@@ -18,6 +18,9 @@ class EDatabaseError : public rtl::Exception {
 class EDBEngineError : public EDatabaseError {
  public:
   explicit EDBEngineError(DBIResult status);
+  // The status's message followed by ": " and a detail that names what it is about (a sort
+  // order, say).
+  EDBEngineError(DBIResult status, const std::string& detail);
   DBIResult ErrorCode() const { return status_; }
 
  private:
