@@ -66,10 +66,8 @@ std::vector<std::uint8_t> ValFile(std::uint8_t checks, std::uint32_t riAt, std::
   std::vector<std::uint8_t> v(size, 0);
   v[0x02] = checks;
   StoreU32(v.data() + 0x0D, riAt);
-  if (riAt) {
-    StoreU16(v.data() + riAt, children);
-    if (children == 0) StoreU16(v.data() + riAt + 0xBA, dependents);
-  }
+  if (riAt && riAt + 2 <= size) StoreU16(v.data() + riAt, children);
+  if (riAt && children == 0 && riAt + 0xBC <= size) StoreU16(v.data() + riAt + 0xBA, dependents);
   return v;
 }
 
