@@ -1,0 +1,47 @@
+#pragma once
+// The main window: pick a Standard alias and one of its tables, see where the table lies and
+// ten of its physical properties, and follow the table-utility work on four progress bars.
+#include <QString>
+#include <QWidget>
+
+#include "engine/dbtables.h"
+#include "repair/bde_util.h"
+#include "forms/main_layout.h"
+
+class TfrmReindexar : public QWidget, public Ui::TfrmReindexar {
+ public:
+  // Builds the window from its layout and makes Session1 active, which starts the engine;
+  // raises EDBEngineError when the engine cannot be started. Then runs FormCreate, whose
+  // errors go to the standard error box while the window is built all the same.
+  explicit TfrmReindexar(QWidget* parent = nullptr);
+  // Runs FormDestroy; its errors go to the standard error box.
+  ~TfrmReindexar() override;
+
+  engine::TSession Session1{"Session1"};
+
+  // Event handlers.
+  void FormCreate();
+  void FormDestroy();
+  void AliasComboChange();
+  void TableComboChange();
+  void ExitBtnClick();
+  void BitBtn3Click();
+
+  void FillAliasList();
+  void LocateTable();
+  void SetTableLocation(const QString& location);
+  void ClearTableLocation();
+  void ResetProgress();
+  void ClearTableProps();
+  void ShowTableProps();
+
+ private:
+  void ApplySystemColours();
+  void CentreOnScreen();
+  void ConnectHandlers();
+
+  TBDEUtil* FBDEUtil = nullptr;  // empty only when FormCreate did not complete
+};
+
+// The main window, read by ProgressCallBack.
+extern TfrmReindexar* frmReindexar;
