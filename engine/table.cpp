@@ -96,13 +96,14 @@ std::filesystem::path TTable::TablePath() const {
 void TTable::Open() {
   if (Active()) return;
   const std::filesystem::path p = TablePath();
-  Check(lock_.Acquire(p, exclusive_));
+  Check(lock_.Acquire(p, exclusive_ ? TableLock::Mode::Exclusive : TableLock::Mode::Shared));
   try {
     OpenOnIndex();
   } catch (...) {
     lock_.Release();
     throw;
   }
+  active_ = true;
 }
 
 void TTable::OpenOnIndex() {
@@ -121,14 +122,17 @@ void TTable::OpenOnIndex() {
   Check(paradox::CheckSecondaryIndex(p, *index));
 }
 
-void TTable::Close() { lock_.Release(); }
+void TTable::Close() {
+  lock_.Release();
+  active_ = false;
+}
 
 void TTable::AddIndex(const std::string& name, const std::string& fields, TIndexOptions options,
                       const std::string& descFields) {
   RequireClosed();
   const std::filesystem::path p = TablePath();
   TableLock hold;
-  Check(hold.Acquire(p, true));
+  Check(hold.Acquire(p, TableLock::Mode::Exclusive));
   TableIndexes indexes;
   Check(ReadTableIndexes(p, indexes));
   const paradox::TableHeader& h = indexes.header;
@@ -199,7 +203,7 @@ void TTable::DeleteIndex(const std::string& name) {
   RequireClosed();
   const std::filesystem::path p = TablePath();
   TableLock hold;
-  Check(hold.Acquire(p, true));
+  Check(hold.Acquire(p, TableLock::Mode::Exclusive));
   TableIndexes indexes;
   Check(ReadTableIndexes(p, indexes));
   // Dropping the primary index would make the table another table: a restructure.

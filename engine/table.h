@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/index_defs.h"
-#include "engine/table_lock.h"
+#include "engine/tu_verify_lock.h"
 
 namespace engine {
 
@@ -31,9 +31,9 @@ class TTable {
   void SetExclusive(bool exclusive);
   // DatabaseName, TableName and Exclusive raise EDatabaseError when changed on an open table.
 
-  bool Active() const { return lock_.held(); }
+  bool Active() const { return active_; }
   // Opens the table, shared or exclusively, on IndexName. Raises EDBEngineError when the table
-  // cannot be read or is held by someone else (DBIERR_TABLEINUSE, DBIERR_LOCKED), when the
+  // cannot be read or is held in a way that conflicts (DBIERR_TABLEINUSE), when the
   // index does not exist (DBIERR_NOSUCHINDEX), is out of date with the table
   // (DBIERR_INDEXOUTOFDATE) or damaged (DBIERR_INDEXCORRUPT). An index whose key order the
   // engine cannot be certain of has its entries checked against the records as sets only.
@@ -71,7 +71,8 @@ class TTable {
 
   std::string databaseName_, tableName_, indexName_;
   bool exclusive_ = false;
-  TableLock lock_;
+  bool active_ = false;
+  TableLock lock_;  // held while the table is open
   TIndexDefs indexDefs_;
 };
 
