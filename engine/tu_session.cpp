@@ -32,13 +32,8 @@ DBIResult TUExit(hTUSes hTUSession) {
   return DBIERR_NONE;
 }
 
-// Verification, the rebuild descriptor and the rebuild take a session and are not available
-// in this engine yet.
-
-DBIResult TUVerifyTable(hTUSes hTUSession, const char*, const char*, const char*, std::uint32_t,
-                        std::uint32_t, std::int32_t*) {
-  return TUSessionOpen(hTUSession) ? DBIERR_NOTSUPPORTED : DBIERR_INVALIDHNDL;
-}
+// The rebuild descriptor and the rebuild take a session and are not available in this
+// engine yet.
 
 DBIResult TUGetCRTblDescCount(hTUSes hTUSession, const char*, std::uint16_t*, std::uint16_t*,
                               std::uint16_t*, std::uint16_t*, std::uint16_t*, std::uint16_t*,
