@@ -162,12 +162,17 @@ void TfrmReindexar::ShowTableProps() {
   const std::string location = TableLocEdit->text().toStdString();
   if (FBDEUtil == nullptr || !FBDEUtil->GetTableProps(location)) return;
   const engine::CURProps& props = FBDEUtil->TableProps;
-  const std::pair<QLabel*, std::uint16_t> shown[] = {
-      {FieldsLB, props.iFields},         {RecSizeLB, props.iRecBufSize},
-      {IndexLB, props.iIndexes},         {ValidLB, props.iValChecks},
-      {RefLB, props.iRefIntChecks},      {RestructLB, props.iRestrVersion},
-      {AuxPassLB, props.iPasswords},     {CodePageLB, props.iCodePage},
-      {BlockSizeLB, props.iBlockSize},   {TabLvlLB, props.iTblLevel},
+  // The record is byte-packed: its fields are copied out, never bound to references.
+  struct Shown {
+    QLabel* label;
+    unsigned value;
+  };
+  const Shown shown[] = {
+      {FieldsLB, props.iFields},       {RecSizeLB, props.iRecBufSize},
+      {IndexLB, props.iIndexes},       {ValidLB, props.iValChecks},
+      {RefLB, props.iRefIntChecks},    {RestructLB, props.iRestrVersion},
+      {AuxPassLB, props.iPasswords},   {CodePageLB, props.iCodePage},
+      {BlockSizeLB, props.iBlockSize}, {TabLvlLB, props.iTblLevel},
   };
   for (const auto& [label, value] : shown) label->setText(QString::number(value));
 }

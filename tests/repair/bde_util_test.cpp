@@ -70,16 +70,16 @@ DBIResult PartlyFill(engine::hTUSes, const char*, engine::CURProps* props) {
 TEST_F(BDEUtilTest, GetTablePropsIsTrueOnlyWhenTheEngineReadTheTable) {
   TBDEUtil* util = TBDEUtil::Create();
   EXPECT_TRUE(util->GetTableProps(Location()));
-  EXPECT_EQ(util->TableProps.iFields, 3);
-  EXPECT_EQ(util->TableProps.iTblLevel, 7);
+  EXPECT_EQ(+util->TableProps.iFields, 3);
+  EXPECT_EQ(+util->TableProps.iTblLevel, 7);
   EXPECT_STREQ(util->TableProps.szName, Location().c_str());
 
   EXPECT_NO_THROW(EXPECT_FALSE(util->GetTableProps(dados_ + "/NAOHA.DB")));
   // What the engine left in the record stays there.
   engine::Engine().FillCURProps = PartlyFill;
   EXPECT_FALSE(util->GetTableProps(Location()));
-  EXPECT_EQ(util->TableProps.iFields, 9);
-  EXPECT_EQ(util->TableProps.iTblLevel, 7);
+  EXPECT_EQ(+util->TableProps.iFields, 9);
+  EXPECT_EQ(+util->TableProps.iTblLevel, 7);
   util->Destroy();
 }
 
@@ -136,8 +136,8 @@ TEST_F(BDEUtilTest, WhileRegisteredTheEnginesReportsMoveTheMainWindowsBars) {
   util->RegisterCallBack();
   EXPECT_EQ(engine::ReportProgress(engine::kPhaseData, 55), engine::cbrUSEDEF);
   EXPECT_EQ(form.PBData->Position(), 55);
-  EXPECT_EQ(util->ProgressInfo.PercentDone, 55);
-  EXPECT_EQ(util->ProgressInfo.Phase, engine::kPhaseData);
+  EXPECT_EQ(+util->ProgressInfo.PercentDone, 55);
+  EXPECT_EQ(+util->ProgressInfo.Phase, engine::kPhaseData);
   engine::ReportProgress(engine::kPhaseRebuild, 100);
   EXPECT_EQ(form.PBRebuild->Position(), 100);
 
