@@ -32,18 +32,7 @@ DBIResult TUExit(hTUSes hTUSession) {
   return DBIERR_NONE;
 }
 
-// The rebuild descriptor and the rebuild take a session and are not available in this
-// engine yet.
-
-DBIResult TUGetCRTblDescCount(hTUSes hTUSession, const char*, std::uint16_t*, std::uint16_t*,
-                              std::uint16_t*, std::uint16_t*, std::uint16_t*, std::uint16_t*,
-                              std::uint16_t*) {
-  return TUSessionOpen(hTUSession) ? DBIERR_NOTSUPPORTED : DBIERR_INVALIDHNDL;
-}
-
-DBIResult TUFillCRTblDesc(hTUSes hTUSession, CRTblDesc*, const char*, std::uint32_t) {
-  return TUSessionOpen(hTUSession) ? DBIERR_NOTSUPPORTED : DBIERR_INVALIDHNDL;
-}
+// The rebuild takes a session and is not available in this engine yet.
 
 DBIResult TURebuildTable(hTUSes hTUSession, const char*, const char*, const char*, const char*,
                          const char*, CRTblDesc*) {

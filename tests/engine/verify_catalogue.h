@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/engine/verify_fixture.h"
+#include "tests/engine/verify_secondary.h"
 
 namespace engine::testing {
 
@@ -87,6 +88,9 @@ inline std::vector<DamageCase> DamageCatalogue() {
          });
        },
        1, "blob", {}},
+      {"stale_secondary_index",
+       [](const fs::path& db) { MakeSecondaryIndexOnQtd(db, kRecords - 50); }, 1,
+       "índice secundário", {}},
   };
 }
 
