@@ -188,6 +188,8 @@ TEST_F(MainWindowCreationTest, AFailedCreationStepIsShownOnceAndTheWindowStillWo
 
     TfrmReindexar& form = MakeForm();
     ExpectOneErrorBox(failure.status);
+    form.show();
+    EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(Items(form.AliasCombo), failure.aliases);
     EXPECT_TRUE(form.Session1.Active());
     EXPECT_EQ(g_inits, failure.inits);
