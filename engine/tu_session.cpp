@@ -32,11 +32,4 @@ DBIResult TUExit(hTUSes hTUSession) {
   return DBIERR_NONE;
 }
 
-// The rebuild takes a session and is not available in this engine yet.
-
-DBIResult TURebuildTable(hTUSes hTUSession, const char*, const char*, const char*, const char*,
-                         const char*, CRTblDesc*) {
-  return TUSessionOpen(hTUSession) ? DBIERR_NOTSUPPORTED : DBIERR_INVALIDHNDL;
-}
-
 }  // namespace engine

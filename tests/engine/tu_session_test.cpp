@@ -1,6 +1,8 @@
 // Table-utility sessions and their handles.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <set>
 
 #include "engine/dbi.h"
@@ -79,17 +81,18 @@ TEST_F(TUSessionTest, CallsThatTakeASessionCheckItsHandle) {
     CURProps props;
     EXPECT_EQ(TUFillCURProps(bad, "/t/A.DB", &props), DBIERR_INVALIDHNDL);
   }
-  // With an open session, verification and rebuild are not available yet.
+  // With an open session, the calls go on to the table, which here does not exist.
   EXPECT_EQ(TUVerifyTable(open, "/t/A.DB", "PARADOX", "VERIFY.DB", 0, 0, &level),
-            DBIERR_NOTSUPPORTED);
+            DBIERR_NOSUCHTABLE);
   EXPECT_EQ(level, -7);
   EXPECT_EQ(TUGetCRTblDescCount(open, "/t/A.DB", &n[0], &n[1], &n[2], &n[3], &n[4], &n[5],
                                 &n[6]),
-            DBIERR_NOTSUPPORTED);
-  EXPECT_EQ(TUFillCRTblDesc(open, &desc, "/t/A.DB", 0), DBIERR_NOTSUPPORTED);
+            DBIERR_NOSUCHTABLE);
+  EXPECT_EQ(TUFillCRTblDesc(open, &desc, "/t/A.DB", 0), DBIERR_NOSUCHTABLE);
+  std::strcpy(desc.szErrTblName, "Rebuild.DB");
   EXPECT_EQ(TURebuildTable(open, "/t/A.DB", "PARADOX", "Backup.Db", "KEYVIOL.DB",
                            "PROBLEM.DB", &desc),
-            DBIERR_NOTSUPPORTED);
+            DBIERR_NOSUCHTABLE);
   EXPECT_EQ(TUExit(open), DBIERR_NONE);
 }
 

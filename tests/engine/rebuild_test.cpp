@@ -1,0 +1,324 @@
+// Rebuilding the damaged tables of the catalogue: a table that verifies sound afterwards,
+// every readable record kept or set aside, the backup, refusal of a table in use, and a
+// rebuild stopped by SIGKILL at each of its steps.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "engine/paradox/codepage.h"
+#include "engine/tu_rebuild_swap.h"
+#include "tests/engine/rebuild_fixture.h"
+#include "tests/engine/verify_catalogue.h"
+#include "tests/engine/verify_secondary.h"
+
+namespace engine::testing {
+namespace {
+
+using Files = std::map<std::string, std::vector<std::uint8_t>>;
+
+Files Snapshot(const fs::path& dir, const std::string& base) {
+  Files files;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.path().stem() == base) files[e.path().extension().string()] = ReadAll(e.path());
+  }
+  return files;
+}
+
+std::set<std::string> AsSet(const std::vector<std::string>& v) { return {v.begin(), v.end()}; }
+
+class RebuildCatalogueTest : public TableUtilityTest,
+                             public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(RebuildCatalogueTest, LeavesASoundTableAndLosesNothing) {
+  const DamageCase& c = GetParam();
+  const fs::path db = dataDir_ / "CLIENTES.DB";
+  MakeSampleTable(db);
+  c.damage(db);
+  const Files damaged = Snapshot(dataDir_, "CLIENTES");
+
+  ASSERT_EQ(RebuildAsTheWindowDoes(session_, db), DBIERR_NONE);
+
+  std::int32_t level = -1;
+  ASSERT_EQ(Verify(db, level), DBIERR_NONE);
+  EXPECT_EQ(level, 0);
+  const std::vector<std::string> kept = KeysOf(db);
+  EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end()));
+  EXPECT_EQ(AsSet(kept).size(), kept.size()) << "a key repeats in the rebuilt table";
+
+  // Every record of the source is in the new table, set aside, or its block is named.
+  std::set<std::string> found = AsSet(kept);
+  for (const std::string& k : KeysOf(Result("KEYVIOL.DB"))) found.insert(k);
+  for (const std::string& k : KeysOf(Result("PROBLEM.DB"))) found.insert(k);
+  std::set<std::int64_t> namedBlocks;
+  for (const ResultRow& r : ReadResultTable(Result("Rebuild.DB"))) namedBlocks.insert(r.block);
+  for (int i = 0; i < kRecords; ++i) {
+    const std::string key = KeyOf(i);
+    if (c.destroyed.count(key)) continue;
+    EXPECT_TRUE(found.count(key) || namedBlocks.count(i / kPerBlock + 1)) << key;
+  }
+  EXPECT_LE(kept.size(), std::size_t(kRecords));
+
+  // The backup holds the files as they were, and no work file is left beside the table.
+  const Files backup = Snapshot(privateDir_, "Backup");
+  for (const auto& [ext, bytes] : damaged) {
+    const std::string backupExt = ext == ".DB" ? ".Db" : ext;
+    ASSERT_TRUE(backup.count(backupExt)) << ext;
+    EXPECT_EQ(backup.at(backupExt), bytes) << ext;
+  }
+  EXPECT_TRUE(FindRebuildLeftovers(db).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, RebuildCatalogueTest, ::testing::ValuesIn(DamageCatalogue()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Where each set-aside record goes.
+TEST_F(TableUtilityTest, RepeatedKeysAndImpossibleValuesAreSetAside) {
+  const fs::path db = dataDir_ / "CLIENTES.DB";
+  MakeSampleTable(db);
+  Edit(db, [](auto& b) {
+    std::copy_n(b.begin() + RecordAt(b, 3, 1), 10, b.begin() + RecordAt(b, 3, 2));
+    std::fill_n(b.begin() + RecordAt(b, 2, 5) + kDateOffset, 4, 0xFF);
+  });
+  ASSERT_EQ(RebuildAsTheWindowDoes(session_, db), DBIERR_NONE);
+  EXPECT_EQ(KeysOf(Result("KEYVIOL.DB")), std::vector<std::string>{KeyOf(2 * kPerBlock + 1)});
+  EXPECT_EQ(KeysOf(Result("PROBLEM.DB")), std::vector<std::string>{KeyOf(kPerBlock + 5)});
+  EXPECT_EQ(KeysOf(db).size(), std::size_t(kRecords - 2));
+  const std::vector<ResultRow> errors = ReadResultTable(Result("Rebuild.DB"));
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].block, 2);
+  EXPECT_EQ(errors[0].record, 6);
+
+  // A second rebuild, of a sound table now, replaces the result tables.
+  ASSERT_EQ(RebuildAsTheWindowDoes(session_, db), DBIERR_NONE);
+  EXPECT_TRUE(KeysOf(Result("KEYVIOL.DB")).empty());
+  EXPECT_TRUE(KeysOf(Result("PROBLEM.DB")).empty());
+  EXPECT_TRUE(ReadResultTable(Result("Rebuild.DB")).empty());
+}
+
+TEST_F(TableUtilityTest, SecondaryIndexesLeaveTheTableForTheBackupAndAreNamed) {
+  const fs::path db = dataDir_ / "CLIENTES.DB";
+  MakeSampleTable(db);
+  MakeSecondaryIndexOnQtd(db, kRecords);
+  ASSERT_EQ(RebuildAsTheWindowDoes(session_, db), DBIERR_NONE);
+  EXPECT_FALSE(fs::exists(dataDir_ / "CLIENTES.X02"));
+  EXPECT_FALSE(fs::exists(dataDir_ / "CLIENTES.Y02"));
+  EXPECT_TRUE(fs::exists(privateDir_ / "Backup.X02"));
+  EXPECT_TRUE(fs::exists(privateDir_ / "Backup.Y02"));
+  std::set<std::string> named;
+  for (const ResultRow& r : ReadResultTable(Result("Rebuild.DB"))) named.insert(r.file);
+  EXPECT_EQ(named, (std::set<std::string>{"CLIENTES.X02", "CLIENTES.Y02"}));
+}
+
+TEST_F(TableUtilityTest, ATableOpenElsewhereIsNotRebuiltNorTouched) {
+  const fs::path db = dataDir_ / "CLIENTES.DB";
+  MakeSampleTable(db);
+  Edit(db, [](auto& b) { paradox::StoreU32(b.data() + 6, 3); });
+  const Files before = Snapshot(dataDir_, "CLIENTES");
+  // The descriptor is filled while nobody holds the table; then a reader opens it.
+  std::uint16_t c[7];
+  ASSERT_EQ(TUGetCRTblDescCount(session_, db.c_str(), &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6]),
+            DBIERR_NONE);
+  std::vector<std::uint8_t> fields(c[0] * kFLDDescSize), indexes(c[1] * kIDXDescSize);
+  CRTblDesc desc{};
+  std::strcpy(desc.szErrTblName, "Rebuild.DB");
+  desc.iFldCount = c[0];
+  desc.pfldDesc = fields.data();
+  desc.iIdxCount = c[1];
+  desc.pidxDesc = indexes.data();
+  ASSERT_EQ(TUFillCRTblDesc(session_, &desc, db.c_str(), 0), DBIERR_NONE);
+
+  int ready[2], done[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(done), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    close(ready[0]);
+    close(done[1]);
+    int fd = open(db.c_str(), O_RDONLY);
+    char ok = flock(fd, LOCK_SH) == 0 ? 'y' : 'n';
+    (void)!write(ready[1], &ok, 1);
+    (void)!read(done[0], &ok, 1);
+    _exit(0);
+  }
+  close(ready[1]);
+  close(done[0]);
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, 'y');
+  EXPECT_EQ(TURebuildTable(session_, db.c_str(), "PARADOX", "Backup.Db", "KEYVIOL.DB",
+                           "PROBLEM.DB", &desc),
+            DBIERR_TABLEINUSE);
+  close(done[1]);
+  close(ready[0]);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(Snapshot(dataDir_, "CLIENTES"), before);
+  EXPECT_TRUE(FindRebuildLeftovers(db).empty());
+  EXPECT_FALSE(fs::exists(privateDir_ / "Backup.Db"));
+  // Once the reader has gone, the same descriptor rebuilds the table.
+  EXPECT_EQ(TURebuildTable(session_, db.c_str(), "PARADOX", "Backup.Db", "KEYVIOL.DB",
+                           "PROBLEM.DB", &desc),
+            DBIERR_NONE);
+}
+
+TEST_F(TableUtilityTest, RefusesADescriptorThatIsNotTheTablesOwn) {
+  const fs::path db = dataDir_ / "CLIENTES.DB";
+  MakeSampleTable(db, 10);
+  std::vector<FLDDesc> fields(4);
+  std::vector<IDXDesc> indexes(1);
+  CRTblDesc desc{};
+  std::strcpy(desc.szErrTblName, "Rebuild.DB");
+  desc.iFldCount = 4;
+  desc.pfldDesc = fields.data();
+  desc.iIdxCount = 1;
+  desc.pidxDesc = indexes.data();
+  ASSERT_EQ(TUFillCRTblDesc(session_, &desc, db.c_str(), 0), DBIERR_NONE);
+  auto rebuild = [&](const char* backup) {
+    return TURebuildTable(session_, db.c_str(), "PARADOX", backup, "KEYVIOL.DB", "PROBLEM.DB",
+                          &desc);
+  };
+  const Files before = Snapshot(dataDir_, "CLIENTES");
+  fields[2].iFldType = 0x04;  // a date made a long: a restructure, not a rebuild
+  EXPECT_EQ(rebuild("Backup.Db"), DBIERR_INVALIDPARAM);
+  fields[2].iFldType = 0x02;
+  indexes[0].iFldsInKey = 2;
+  EXPECT_EQ(rebuild("Backup.Db"), DBIERR_INVALIDPARAM);
+  indexes[0].iFldsInKey = 1;
+  EXPECT_EQ(rebuild("../Backup.Db"), DBIERR_INVALIDPARAM);
+  EXPECT_EQ(rebuild(nullptr), DBIERR_INVALIDPARAM);
+  EXPECT_EQ(Snapshot(dataDir_, "CLIENTES"), before);
+  EXPECT_EQ(TURebuildTable(session_, db.c_str(), "DBASE", "Backup.Db", "KEYVIOL.DB",
+                           "PROBLEM.DB", &desc),
+            DBIERR_NOTSUPPORTED);
+  EXPECT_EQ(TURebuildTable(session_ + 1, db.c_str(), "PARADOX", "Backup.Db", "KEYVIOL.DB",
+                           "PROBLEM.DB", &desc),
+            DBIERR_INVALIDHNDL);
+  // Field names may change.
+  std::strcpy(fields[1].szName, "Quantidade");
+  ASSERT_EQ(rebuild("Backup.Db"), DBIERR_NONE);
+  paradox::TableReader reader;
+  ASSERT_EQ(reader.Open(db), DBIERR_NONE);
+  EXPECT_EQ(reader.fields()[1].name, "Quantidade");
+}
+
+TEST_F(TableUtilityTest, AStructureThatCannotBeReadIsNotRebuilt) {
+  const fs::path db = dataDir_ / "CLIENTES.DB";
+  MakeSampleTable(db, 10);
+  std::vector<FLDDesc> fields(4);
+  std::vector<IDXDesc> indexes(1);
+  CRTblDesc desc{};
+  std::strcpy(desc.szErrTblName, "Rebuild.DB");
+  desc.iFldCount = 4;
+  desc.pfldDesc = fields.data();
+  desc.iIdxCount = 1;
+  desc.pidxDesc = indexes.data();
+  ASSERT_EQ(TUFillCRTblDesc(session_, &desc, db.c_str(), 0), DBIERR_NONE);
+  Edit(db, [](auto& b) { b[0x78] = 0x7F; });
+  const Files before = Snapshot(dataDir_, "CLIENTES");
+  EXPECT_EQ(TURebuildTable(session_, db.c_str(), "PARADOX", "Backup.Db", "KEYVIOL.DB",
+                           "PROBLEM.DB", &desc),
+            DBIERR_FLDDESCCORRUPT);
+  EXPECT_EQ(Snapshot(dataDir_, "CLIENTES"), before);
+  EXPECT_EQ(TURebuildTable(session_, (dataDir_ / "NADA.DB").c_str(), "PARADOX", "Backup.Db",
+                           "KEYVIOL.DB", "PROBLEM.DB", &desc),
+            DBIERR_NOSUCHTABLE);
+}
+
+std::uint8_t gBuffer[kProgressBufferSize];
+std::vector<int> gRebuildPercents;
+std::uint32_t OnProgress(std::uint32_t, std::uint32_t, void* info) {
+  const auto* p = static_cast<const std::uint8_t*>(info);
+  if (p[kProgressPhaseOffset] == 8) gRebuildPercents.push_back(p[0] | p[1] << 8);
+  return cbrUSEDEF;
+}
+
+TEST_F(TableUtilityTest, ReportsTheRebuildInPhaseEight) {
+  const fs::path db = dataDir_ / "CLIENTES.DB";
+  MakeSampleTable(db);
+  gRebuildPercents.clear();
+  ASSERT_EQ(DbiRegisterCallBack(0, cbGENPROGRESS, 0, kProgressBufferSize, gBuffer, &OnProgress),
+            DBIERR_NONE);
+  ASSERT_EQ(RebuildAsTheWindowDoes(session_, db), DBIERR_NONE);
+  ASSERT_EQ(DbiRegisterCallBack(0, cbGENPROGRESS, 0, kProgressBufferSize, gBuffer, nullptr),
+            DBIERR_NONE);
+  ASSERT_GE(gRebuildPercents.size(), 3u);
+  EXPECT_EQ(gRebuildPercents.front(), 0);
+  EXPECT_EQ(gRebuildPercents.back(), 100);
+  EXPECT_TRUE(std::is_sorted(gRebuildPercents.begin(), gRebuildPercents.end()));
+}
+
+// A child process rebuilds the table and is killed by SIGKILL when it reaches step `stopAt`
+// (counting every step the rebuild passes). Returns whether it was killed.
+bool RebuildKilledAt(const fs::path& db, int stopAt) {
+  pid_t child = fork();
+  if (child == 0) {
+    int steps = 0;
+    SetRebuildStepHook([&](const char*) {
+      if (++steps == stopAt) ::kill(::getpid(), SIGKILL);
+    });
+    hTUSes session = 0;
+    if (TUInit(&session) != DBIERR_NONE) _exit(2);
+    _exit(RebuildAsTheWindowDoes(session, db) == DBIERR_NONE ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGKILL;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "step " << stopAt;
+  return false;
+}
+
+TEST_F(TableUtilityTest, AKillAtAnyStepLeavesTheOldTableOrTheNewOneWhole) {
+  // Out-of-order records: the old table reads in its chain's order, the new one sorted.
+  const fs::path db = dataDir_ / "CLIENTES.DB";
+  MakeSampleTable(db);
+  Edit(db, [](auto& b) {
+    std::swap_ranges(b.begin() + RecordAt(b, 2, 2), b.begin() + RecordAt(b, 2, 3),
+                     b.begin() + RecordAt(b, 2, 3));
+  });
+  const Files original = Snapshot(dataDir_, "CLIENTES");
+  const std::vector<std::string> oldKeys = KeysOf(db);
+  std::vector<std::string> newKeys = oldKeys;
+  std::sort(newKeys.begin(), newKeys.end());
+  ASSERT_NE(oldKeys, newKeys);
+
+  int killed = 0;
+  for (int stopAt = 1; stopAt < 64; ++stopAt) {
+    // Each round starts from the damaged table.
+    for (const auto& e : fs::directory_iterator(dataDir_)) fs::remove(e.path());
+    for (const auto& [ext, bytes] : original) WriteAll(dataDir_ / ("CLIENTES" + ext), bytes);
+    const bool wasKilled = RebuildKilledAt(db, stopAt);
+    SCOPED_TRACE("stopped at step " + std::to_string(stopAt));
+
+    const std::vector<std::string> keys = KeysOf(db);
+    EXPECT_TRUE(keys == oldKeys || keys == newKeys);
+    if (fs::exists(privateDir_ / "Backup.Db")) {
+      EXPECT_EQ(ReadAll(privateDir_ / "Backup.Db"), original.at(".DB"));
+      EXPECT_EQ(ReadAll(privateDir_ / "Backup.PX"), original.at(".PX"));
+      EXPECT_EQ(ReadAll(privateDir_ / "Backup.MB"), original.at(".MB"));
+    }
+    if (!wasKilled) break;
+    ++killed;
+    // Remains of the stopped rebuild give level 4; the next rebuild finishes or undoes them.
+    std::int32_t level = -1;
+    ASSERT_EQ(Verify(db, level), DBIERR_NONE);
+    if (!FindRebuildLeftovers(db).empty()) {
+      EXPECT_EQ(level, 4);
+    }
+    ASSERT_EQ(RebuildAsTheWindowDoes(session_, db), DBIERR_NONE);
+    EXPECT_EQ(KeysOf(db), newKeys);
+    ASSERT_EQ(Verify(db, level), DBIERR_NONE);
+    EXPECT_EQ(level, 0);
+    EXPECT_TRUE(FindRebuildLeftovers(db).empty());
+  }
+  EXPECT_GE(killed, 6);
+}
+
+}  // namespace
+}  // namespace engine::testing
