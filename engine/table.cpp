@@ -47,6 +47,20 @@ std::vector<unsigned> FieldPositions(const paradox::TableHeader& h, const std::s
   return out;
 }
 
+// Whether the table's level holds an index of this kind: level 3 single-field indexes only,
+// levels 4 and 5 also named composite ones, level 7 also unique, descending and
+// case-insensitive ones. Indexes of a table without a key need the record-number field that
+// level 5 brought.
+DBIResult LevelHolds(const paradox::TableHeader& h, const SecondaryIndexSpec& spec) {
+  const int level = h.tableLevel();
+  if ((spec.caseInsensitive || spec.unique || spec.anyDescending()) && level < 7) {
+    return DBIERR_INDEXOPTIONS;
+  }
+  if (!h.isKeyed() && level < 5) return DBIERR_NOTKEYED;
+  if (spec.composite && level < 4) return DBIERR_INDEXOPTIONS;
+  return DBIERR_NONE;
+}
+
 // Raises for a failed status; an unknown collation names the sort order.
 void CheckOrdered(DBIResult rc, const std::string& sortOrder) {
   if (rc == DBIERR_UNKNOWNCOLLATION) throw EDBEngineError(rc, sortOrder);
@@ -174,17 +188,9 @@ void TTable::AddIndex(const std::string& name, const std::string& fields, TIndex
   spec.unique = options.Contains(TIndexOption::ixUnique);
   spec.maintained = h.isKeyed() && !options.Contains(TIndexOption::ixNonMaintained);
 
-  // What each level holds: level 3 single-field indexes only, level 4 and 5 also named
-  // composite ones, level 7 also unique, descending and case-insensitive ones. Indexes of a
-  // table without a key need the record-number field that level 5 brought.
-  const int level = h.tableLevel();
-  if ((spec.caseInsensitive || spec.unique || spec.anyDescending()) && level < 7) {
-    Check(DBIERR_INDEXOPTIONS);
-  }
-  if (!h.isKeyed() && level < 5) Check(DBIERR_NOTKEYED);
   spec.composite = positions.size() > 1 || spec.caseInsensitive || spec.unique ||
                    spec.anyDescending() || !SameName(Trim(name), h.fields[positions[0]].name);
-  if (spec.composite && level < 4) Check(DBIERR_INDEXOPTIONS);
+  Check(LevelHolds(h, spec));
   spec.name = spec.composite ? Trim(name) : h.fields[positions[0]].name;
 
   std::string suffix;
@@ -212,6 +218,7 @@ void TTable::DeleteIndex(const std::string& name) {
   if (index == nullptr) throw EDBEngineError(DBIERR_NOSUCHINDEX, name);
 
   // An index that could not be written again is kept: other software may rely on it.
+  Check(LevelHolds(indexes.header, index->spec));
   std::string sortOrder;
   CheckOrdered(paradox::CheckKeysCanBeOrdered(p, index->spec, sortOrder), sortOrder);
 

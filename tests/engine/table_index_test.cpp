@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/index_defs.h"
+#include "engine/paradox/secondary_build.h"
 #include "engine/table.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/engine/index_fixture.h"
@@ -301,6 +302,26 @@ TEST_F(TableIndexFolder, IndexUnderAnUncertainSortOrderIsCheckedAsASetAndNeverDr
   // An index over numbers can always be written again.
   EXPECT_EQ(StatusOf([&] { t.DeleteIndex("Qty"); }), DBIERR_NONE);
   EXPECT_EQ(StatusOf([&] { t.AddIndex("Qty", "Qty", {}); }), DBIERR_NONE);
+}
+
+TEST_F(TableIndexFolder, AnIndexTheLevelCannotHoldAgainIsNeverDropped) {
+  // Other software wrote an index on a level-4 table without a key, which our writer refuses.
+  MakeItems(db(), {4, false});
+  paradox::SecondaryIndexSpec spec;
+  spec.name = "City";
+  spec.fields = {2};
+  spec.descending = {false};
+  spec.maintained = false;
+  std::string sortOrder;
+  ASSERT_EQ(paradox::BuildSecondaryIndex(db(), spec, "03", sortOrder), DBIERR_NONE);
+  TTable t;
+  Name(t);
+  t.SetIndexName("City");
+  EXPECT_EQ(StatusOf([&] { t.Open(); }), DBIERR_NONE);
+  t.Close();
+  EXPECT_EQ(StatusOf([&] { t.DeleteIndex("City"); }), DBIERR_NOTKEYED);
+  EXPECT_TRUE(std::filesystem::exists(file("ITEMS.X03")));
+  EXPECT_TRUE(std::filesystem::exists(file("ITEMS.Y03")));
 }
 
 TEST_F(TableIndexFolder, OrderIsCheckedWhereItIsCertain) {

@@ -170,7 +170,9 @@ TEST(SecondaryFiles, RecordsPointAtTheirBlocksInIndexOrder) {
     const std::uint8_t* p = records[i - 1].data();
     int byName = std::memcmp(p, r, 12);
     EXPECT_LE(byName, 0) << i;
-    if (byName == 0) EXPECT_GE(std::memcmp(p + 12, r + 12, 2), 0) << i;  // Qty descends
+    if (byName == 0) {
+      EXPECT_GE(std::memcmp(p + 12, r + 12, 2), 0) << i;  // Qty descends
+    }
   }
 }
 
