@@ -167,8 +167,11 @@ void TTable::AddIndex(const std::string& name, const std::string& fields, TIndex
     return;
   }
 
-  if (Trim(name).empty()) Check(DBIERR_INVALIDPARAM);
-  if (FindSecondaryIndex(indexes, name) != nullptr) throw EDBEngineError(DBIERR_INDEXEXISTS, name);
+  const std::string indexName = Trim(name);
+  if (indexName.empty() || indexName.find('\0') != std::string::npos) Check(DBIERR_INVALIDPARAM);
+  if (FindSecondaryIndex(indexes, indexName) != nullptr) {
+    throw EDBEngineError(DBIERR_INDEXEXISTS, indexName);
+  }
 
   SecondaryIndexSpec spec;
   spec.fields = positions;
@@ -189,9 +192,9 @@ void TTable::AddIndex(const std::string& name, const std::string& fields, TIndex
   spec.maintained = h.isKeyed() && !options.Contains(TIndexOption::ixNonMaintained);
 
   spec.composite = positions.size() > 1 || spec.caseInsensitive || spec.unique ||
-                   spec.anyDescending() || !SameName(Trim(name), h.fields[positions[0]].name);
+                   spec.anyDescending() || !SameName(indexName, h.fields[positions[0]].name);
   Check(LevelHolds(h, spec));
-  spec.name = spec.composite ? Trim(name) : h.fields[positions[0]].name;
+  spec.name = spec.composite ? indexName : h.fields[positions[0]].name;
 
   std::string suffix;
   if (spec.composite) {
@@ -199,7 +202,9 @@ void TTable::AddIndex(const std::string& name, const std::string& fields, TIndex
     if (suffix.empty()) Check(DBIERR_NOTSUPPORTED);
   } else {
     suffix = paradox::SingleFieldSuffix(positions[0]);
-    if (paradox::FindCompanion(p, "X" + suffix)) throw EDBEngineError(DBIERR_INDEXEXISTS, name);
+    if (paradox::FindCompanion(p, "X" + suffix)) {
+      throw EDBEngineError(DBIERR_INDEXEXISTS, indexName);
+    }
   }
   std::string sortOrder;
   CheckOrdered(paradox::BuildSecondaryIndex(p, spec, suffix, sortOrder), sortOrder);

@@ -212,6 +212,7 @@ TEST_F(TableIndexFolder, RefusedAddsRaiseTheirStatusAndWriteNothing) {
       {"ITEMS.DB", "ByX", "Day", {}, "Qty", DBIERR_NOSUCHFIELD},
       {"ITEMS.DB", "bynamecity", "Day", {}, "", DBIERR_INDEXEXISTS},
       {"ITEMS.DB", "", "Day", {}, "", DBIERR_INVALIDPARAM},
+      {"ITEMS.DB", " ByNameCity ", "Day", {}, "", DBIERR_INDEXEXISTS},
       {"ITEMS.DB", "ByExpr", "Day", {O::ixExpression}, "", DBIERR_INDEXOPTIONS},
       {"ITEMS.DB", "ByNote", "Note", {}, "", DBIERR_INVALIDKEY},
       {"ITEMS.DB", "ByName", "Name", {O::ixCaseInsensitive}, "", DBIERR_UNKNOWNCOLLATION},
