@@ -91,7 +91,7 @@ class Verifier {
   std::vector<std::size_t> alphaKeys_;
   paradox::KeyOrderGuard guard_{"ascii"};
   bool orderChecked_ = true;
-  std::string prevKey_;
+  std::vector<std::uint8_t> prevKey_;
   bool hasPrev_ = false;
 
   // Blobs.
@@ -140,8 +140,7 @@ void Verifier::CheckHeader() {
 }
 
 void Verifier::CheckKey(const std::uint8_t* record, std::uint32_t block, unsigned pos) {
-  const std::string key(reinterpret_cast<const char*>(record), t_.keyWidth);
-  if (orderChecked_) {
+  if (orderChecked_ && !alphaKeys_.empty()) {
     for (std::size_t i : alphaKeys_) {
       const char* at = reinterpret_cast<const char*>(record + t_.offsets[i]);
       const std::size_t len = strnlen(at, t_.header.fields[i].size);
@@ -156,14 +155,14 @@ void Verifier::CheckKey(const std::uint8_t* record, std::uint32_t block, unsigne
     }
   }
   if (hasPrev_) {
-    const int cmp = std::memcmp(prevKey_.data(), key.data(), key.size());
+    const int cmp = std::memcmp(prevKey_.data(), record, t_.keyWidth);
     if (cmp == 0) {
       Damage("chave repetida: o registro repete a chave do anterior", block, pos);
     } else if (cmp > 0 && orderChecked_) {
       Damage("registro fora da ordem das chaves", block, pos);
     }
   }
-  prevKey_ = key;
+  prevKey_.assign(record, record + t_.keyWidth);
   hasPrev_ = true;
 }
 

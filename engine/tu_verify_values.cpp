@@ -15,10 +15,8 @@ constexpr std::int64_t kLastDay = 3652059;  // 9999-12-31
 constexpr std::int64_t kDayMs = 86400000;
 
 bool AllZero(const std::uint8_t* p, unsigned n) {
-  for (unsigned i = 0; i < n; ++i) {
-    if (p[i] != 0) return false;
-  }
-  return true;
+  static const std::uint8_t zeros[256] = {};
+  return n <= sizeof zeros ? std::memcmp(p, zeros, n) == 0 : false;
 }
 
 }  // namespace

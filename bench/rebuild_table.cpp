@@ -1,0 +1,148 @@
+// Rebuilds a generated keyed table (1,000,000 records of about 100 bytes by default) through
+// the table utility, beside a plain sequential read and a plain copy (flushed to disk) of the
+// same files; each step in its own process, with its peak memory. Every step starts from the
+// same files.
+//
+//   bench_rebuild_table [RECORDS]
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/bench_common.h"
+#include "engine/dbi.h"
+#include "engine/paradox/table_writer.h"
+#include "engine/tu_descriptor.h"
+
+namespace {
+
+using namespace engine::paradox;
+namespace fs = std::filesystem;
+
+bool WriteTable(const fs::path& db, std::uint64_t records) {
+  TableSpec spec;
+  spec.level = 7;
+  spec.blockSizeKB = 4;
+  spec.keyFieldCount = 1;
+  spec.fields = {MakeField("Id", FieldType::Long),       MakeField("Name", FieldType::Alpha, 40),
+                 MakeField("Amount", FieldType::Number), MakeField("Day", FieldType::Date),
+                 MakeField("City", FieldType::Alpha, 30), MakeField("Price", FieldType::Money),
+                 MakeField("Qty", FieldType::Short),      MakeField("Paid", FieldType::Logical),
+                 MakeField("At", FieldType::Time)};
+  TableWriter writer;
+  if (writer.Create(db, spec, IfExists::Replace) != engine::DBIERR_NONE) return false;
+  static const char* cities[] = {"SAO PAULO", "RIO DE JANEIRO", "BELO HORIZONTE", "CURITIBA"};
+  for (std::uint64_t i = 0; i < records; ++i) {
+    std::vector<Value> row{Value::Int(static_cast<std::int64_t>(i) + 1),
+                           Value::Bytes("CLIENTE " + std::to_string(i)),
+                           Value::Double(i * 0.25),
+                           Value::Int(730000 + static_cast<std::int64_t>(i % 5000)),
+                           Value::Bytes(cities[i % 4]),
+                           Value::Double(static_cast<double>(i % 1000) + 0.5),
+                           Value::Int(static_cast<std::int64_t>(i % 30000)),
+                           Value::Bool(i % 2 == 0),
+                           Value::Int(static_cast<std::int64_t>(i % 86400000))};
+    if (writer.Append(row) != engine::DBIERR_NONE) return false;
+  }
+  return writer.Finish() == engine::DBIERR_NONE;
+}
+
+std::uint64_t PlainRead(const std::vector<fs::path>& files) {
+  std::vector<unsigned char> buffer(1 << 20);
+  std::uint64_t sum = 0;
+  for (const auto& path : files) {
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) std::exit(1);
+    ssize_t n;
+    while ((n = read(fd, buffer.data(), buffer.size())) > 0) {
+      for (ssize_t i = 0; i < n; i += 64) sum += buffer[i];
+    }
+    close(fd);
+  }
+  return sum;
+}
+
+// Each file copied beside itself and flushed, as the rebuild's backup and new files are.
+std::uint64_t PlainCopy(const std::vector<fs::path>& files) {
+  std::vector<unsigned char> buffer(1 << 20);
+  std::uint64_t total = 0;
+  for (const auto& path : files) {
+    int in = open(path.c_str(), O_RDONLY);
+    const std::string to = path.string() + ".copy";
+    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0) std::exit(1);
+    ssize_t n;
+    while ((n = read(in, buffer.data(), buffer.size())) > 0) {
+      if (write(out, buffer.data(), static_cast<std::size_t>(n)) != n) std::exit(1);
+      total += static_cast<std::uint64_t>(n);
+    }
+    if (fsync(out) != 0) std::exit(1);
+    close(in);
+    close(out);
+    fs::remove(to);
+  }
+  return total;
+}
+
+std::uint64_t Rebuild(const fs::path& db) {
+  using namespace engine;
+  hTUSes s = 0;
+  if (TUInit(&s) != DBIERR_NONE) std::exit(1);
+  std::uint16_t c[7];
+  if (TUGetCRTblDescCount(s, db.c_str(), &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6]) !=
+      DBIERR_NONE) {
+    std::exit(1);
+  }
+  std::vector<FLDDesc> fields(c[0]);
+  std::vector<IDXDesc> indexes(c[1]);
+  CRTblDesc desc;
+  std::memset(&desc, 0, sizeof desc);
+  std::strcpy(desc.szErrTblName, "Rebuild.DB");
+  desc.iFldCount = c[0];
+  desc.pfldDesc = fields.data();
+  desc.iIdxCount = c[1];
+  desc.pidxDesc = indexes.data();
+  if (TUFillCRTblDesc(s, &desc, db.c_str(), 0) != DBIERR_NONE) std::exit(1);
+  if (TURebuildTable(s, db.c_str(), "PARADOX", "Backup.Db", "KEYVIOL.DB", "PROBLEM.DB", &desc) !=
+      DBIERR_NONE) {
+    std::exit(1);
+  }
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::uint64_t records = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
+  bench::ScratchFolder scratch;
+  const std::string cfg = (scratch.path / "engine.cfg").string();
+  if (FILE* f = std::fopen(cfg.c_str(), "w")) {
+    std::fprintf(f, "[Engine]\nPRIVATE DIR=%s\n", (scratch.path / "priv").c_str());
+    std::fclose(f);
+  }
+  ::setenv("REINDEXAR_ENGINE_CFG", cfg.c_str(), 1);
+
+  const fs::path db = scratch.path / "BENCH.DB";
+  std::printf("writing a level-7 keyed table of %llu records...\n",
+              static_cast<unsigned long long>(records));
+  // Written in a child process, so that the steps measured start from a small process.
+  if (!bench::Measure([&] { return WriteTable(db, records) ? 1ull : (std::exit(1), 0ull); }).ok) {
+    return 1;
+  }
+  const std::vector<fs::path> files{db, scratch.path / "BENCH.PX"};
+  std::uint64_t bytes = 0;
+  for (const auto& f : files) bytes += fs::file_size(f);
+  PlainRead(files);
+  bench::Figures plain = bench::Measure([&] { return PlainRead(files); });
+  bench::Figures copy = bench::Measure([&] { return PlainCopy(files); });
+  bench::Figures rebuild = bench::Measure([&] { return Rebuild(db); });
+  bench::Print("plain sequential read (.DB, .PX)", plain, records, bytes);
+  bench::Print("plain copy, flushed", copy, records, bytes, &plain);
+  bench::Print("TURebuildTable", rebuild, records, bytes, &copy);
+  std::printf("(the rebuild writes the backup and the new table: two copies' worth of files)\n");
+  return plain.ok && copy.ok && rebuild.ok ? 0 : 1;
+}
