@@ -231,6 +231,44 @@ TEST_F(TableUtilityTest, AStructureThatCannotBeReadIsNotRebuilt) {
             DBIERR_NOSUCHTABLE);
 }
 
+// Under a sort order whose collation the engine does not know for every key, the verifier
+// says it did not check the order, and the rebuild refuses rather than reorder the records.
+TEST_F(TableUtilityTest, KeysOfAnUnknownOrderAreNotCheckedNorResorted) {
+  const fs::path db = dataDir_ / "INTL.DB";
+  paradox::TableSpec spec = SampleSpec();
+  spec.sortOrderName = "intl";
+  {
+    paradox::TableWriter w;
+    ASSERT_EQ(w.Create(db, spec), DBIERR_NONE);
+    for (int i = 0; i < 40; ++i) {
+      ASSERT_EQ(w.Append({paradox::Value::Bytes(KeyOf(i)), paradox::Value::Int(i),
+                          paradox::Value::Null(), paradox::Value::Null()}),
+                DBIERR_NONE);
+    }
+    ASSERT_EQ(w.Finish(), DBIERR_NONE);
+  }
+  // Upper and lower case together: their order under intl is not known.
+  Edit(db, [](auto& b) { b[RecordAt(b, 1, 5)] = 'k'; });
+  std::int32_t level = -1;
+  ASSERT_EQ(Verify(db, level), DBIERR_NONE);
+  EXPECT_EQ(level, 0);
+  std::string note;
+  paradox::Utf8ToCodePage("não foi verificada", 1252, note);
+  bool said = false;
+  for (const ResultRow& r : ReadResultTable(Result("VERIFY.DB"))) said |= r.what.find(note) != std::string::npos;
+  EXPECT_TRUE(said);
+
+  const Files before = Snapshot(dataDir_, "INTL");
+  EXPECT_EQ(RebuildAsTheWindowDoes(session_, db), DBIERR_UNKNOWNCOLLATION);
+  EXPECT_EQ(Snapshot(dataDir_, "INTL"), before);
+  EXPECT_TRUE(FindRebuildLeftovers(db).empty());
+  std::string refusal;
+  paradox::Utf8ToCodePage("não foi reorganizada", 1252, refusal);
+  said = false;
+  for (const ResultRow& r : ReadResultTable(Result("Rebuild.DB"))) said |= r.what.find(refusal) != std::string::npos;
+  EXPECT_TRUE(said);
+}
+
 std::uint8_t gBuffer[kProgressBufferSize];
 std::vector<int> gRebuildPercents;
 std::uint32_t OnProgress(std::uint32_t, std::uint32_t, void* info) {
