@@ -79,6 +79,10 @@ void TfrmReindexar::ConnectHandlers() {
           platform::Guarded(this, &TfrmReindexar::ExitBtnClick));
   connect(BitBtn3, &QPushButton::clicked, this,
           platform::Guarded(this, &TfrmReindexar::BitBtn3Click));
+  connect(VerifyBtn, &QPushButton::clicked, this,
+          platform::Guarded(this, &TfrmReindexar::VerifyBtnClick));
+  connect(RebuildBtn, &QPushButton::clicked, this,
+          platform::Guarded(this, &TfrmReindexar::RebuildBtnClick));
 }
 
 void TfrmReindexar::FormCreate() {

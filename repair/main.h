@@ -3,6 +3,7 @@
 // ten of its physical properties, and follow the table-utility work on four progress bars.
 #include <QString>
 #include <QWidget>
+#include <string>
 
 #include "engine/dbtables.h"
 #include "repair/bde_util.h"
@@ -26,6 +27,9 @@ class TfrmReindexar : public QWidget, public Ui::TfrmReindexar {
   void TableComboChange();
   void ExitBtnClick();
   void BitBtn3Click();
+  // Verification and rebuild of the located table by the table utility.
+  void VerifyBtnClick();
+  void RebuildBtnClick();
 
   void FillAliasList();
   void LocateTable();
@@ -39,6 +43,12 @@ class TfrmReindexar : public QWidget, public Ui::TfrmReindexar {
   void ApplySystemColours();
   void CentreOnScreen();
   void ConnectHandlers();
+  // The window's TBDEUtil; without one (a failed start) raises an error that says the action
+  // cannot be done.
+  TBDEUtil& RequireBDEUtil(const char* action) const;
+  // Verifies, sizes, fills and rebuilds: steps of RebuildBtnClick while the callback is
+  // registered.
+  void RebuildLocatedTable(TBDEUtil& util, const std::string& location);
 
   TBDEUtil* FBDEUtil = nullptr;  // empty only when FormCreate did not complete
 };
