@@ -110,7 +110,9 @@ int main(int argc, char** argv) {
 
   std::printf("writing a level-7 keyed table of %llu records...\n",
               static_cast<unsigned long long>(records));
-  if (!WriteTable(db, records)) return 1;
+  // Written in a child of its own, so that the measured steps start from a small process.
+  bench::Figures written = bench::Measure([&] { return WriteTable(db, records) ? 1ull : 0ull; });
+  if (!written.ok || written.checksum != 1) return 1;
   const std::uint64_t bytes = std::filesystem::file_size(db);
   std::printf("table: %llu bytes\n", static_cast<unsigned long long>(bytes));
 

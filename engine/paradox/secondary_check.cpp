@@ -18,18 +18,22 @@ bool EqualsNoCase(const std::string& a, const std::string& b) {
          });
 }
 
-// Sorts the records by their bytes, so that two sets can be compared.
-void SortRecords(IndexRecords& r) {
-  std::vector<std::uint32_t> order(r.count);
-  for (std::uint32_t i = 0; i < r.count; ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return std::memcmp(r.at(a), r.at(b), r.size) < 0;
-  });
-  std::vector<std::uint8_t> sorted(r.bytes.size());
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    std::memcpy(sorted.data() + i * r.size, r.at(order[i]), r.size);
+// Whether two lists hold the same records, each as often, in any order.
+bool SameSets(const IndexRecords& a, const IndexRecords& b) {
+  if (a.count != b.count || a.size != b.size) return false;
+  auto byBytes = [](const IndexRecords& r) {
+    std::vector<std::uint32_t> order(r.count);
+    for (std::uint32_t i = 0; i < r.count; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
+      return std::memcmp(r.at(x), r.at(y), r.size) < 0;
+    });
+    return order;
+  };
+  const std::vector<std::uint32_t> oa = byBytes(a), ob = byBytes(b);
+  for (std::size_t i = 0; i < oa.size(); ++i) {
+    if (std::memcmp(a.at(oa[i]), b.at(ob[i]), a.size) != 0) return false;
   }
-  r.bytes = std::move(sorted);
+  return true;
 }
 
 }  // namespace
@@ -105,9 +109,17 @@ DBIResult CheckSecondaryIndex(const std::filesystem::path& tablePath, const Seco
 
   for (std::size_t i = 0; i < expected.count; ++i) layout.Normalize(expected.at(i));
   for (std::size_t i = 0; i < actual.count; ++i) layout.Normalize(actual.at(i));
-  SortRecords(expected);
-  SortRecords(actual);
-  if (expected.bytes != actual.bytes) return DBIERR_INDEXOUTOFDATE;
+  // Where the order is certain, an index written as the engine writes it holds the records in
+  // exactly the order the engine would give them; any other index is compared as a set.
+  bool matched = false;
+  if (certain && expected.count == actual.count) {
+    const std::vector<std::uint32_t> order = IndexOrder(expected, layout);
+    matched = true;
+    for (std::size_t i = 0; i < order.size() && matched; ++i) {
+      matched = std::memcmp(actual.at(i), expected.at(order[i]), actual.size) == 0;
+    }
+  }
+  if (!matched && !SameSets(expected, actual)) return DBIERR_INDEXOUTOFDATE;
 
   std::vector<FieldDef> keyFields(layout.fields().begin(),
                                   layout.fields().begin() + layout.keyFieldCount());

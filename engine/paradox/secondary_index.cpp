@@ -190,6 +190,7 @@ DBIResult SecondaryLayout::Init(const TableHeader& table, const SecondaryIndexSp
     to += w;
   }
   indexedWidth_ = to;
+  anyDescending_ = spec.anyDescending();
   if (keyed_) {
     for (unsigned f = 0; f < table.primaryKeyFields && f < table.fields.size(); ++f) {
       const FieldDef& def = table.fields[f];
@@ -252,6 +253,8 @@ void SecondaryLayout::Normalize(std::uint8_t* record) const {
 }
 
 int SecondaryLayout::CompareIndexed(const std::uint8_t* a, const std::uint8_t* b) const {
+  // The indexed fields lead the record: without a descending one they compare as one run.
+  if (!anyDescending_) return std::memcmp(a, b, indexedWidth_);
   for (const Part& p : indexed_) {
     int c = std::memcmp(a + p.to, b + p.to, p.width);
     if (c != 0) return p.descending ? -c : c;

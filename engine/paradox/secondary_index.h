@@ -108,6 +108,7 @@ class SecondaryLayout {
   std::vector<unsigned> indexedNumbers_;
   std::vector<bool> descending_;
   bool keyed_ = false;
+  bool anyDescending_ = false;
   std::uint16_t keyFields_ = 0;
   unsigned recordSize_ = 0, keyWidth_ = 0, indexedWidth_ = 0;
   unsigned tupNoAt_ = 0, blockAt_ = 0, tupOffsetAt_ = 0;
