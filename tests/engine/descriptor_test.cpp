@@ -57,7 +57,7 @@ TEST_F(DescriptorTest, CountsAndFillsAKeyedTable) {
   Counts c;
   ASSERT_EQ(Count(db, c), DBIERR_NONE);
   const std::uint16_t want[7] = {4, 1, 0, 0, 0, 0, 0};
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(c.v[i], want[i]) << i;
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(+c.v[i], want[i]) << i;
   Size(c);
   ASSERT_EQ(TUFillCRTblDesc(session_, &desc_, db.c_str(), 0), DBIERR_NONE);
 
@@ -69,21 +69,21 @@ TEST_F(DescriptorTest, CountsAndFillsAKeyedTable) {
                 {"Dia", 0x02, 4, 14, 4},
                 {"Nota", 0x0C, 20, 18, 20}};
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(Field(i).iFldNum, i + 1);
+    EXPECT_EQ(+Field(i).iFldNum, i + 1);
     EXPECT_STREQ(Field(i).szName, fields[i].name);
-    EXPECT_EQ(Field(i).iFldType, fields[i].type) << i;
-    EXPECT_EQ(Field(i).iUnits1, fields[i].units) << i;
-    EXPECT_EQ(Field(i).iOffset, fields[i].offset) << i;
-    EXPECT_EQ(Field(i).iLen, fields[i].len) << i;
+    EXPECT_EQ(+Field(i).iFldType, fields[i].type) << i;
+    EXPECT_EQ(+Field(i).iUnits1, fields[i].units) << i;
+    EXPECT_EQ(+Field(i).iOffset, fields[i].offset) << i;
+    EXPECT_EQ(+Field(i).iLen, fields[i].len) << i;
   }
   EXPECT_EQ(blocks_[0].back(), 0xAB);  // nothing past the block
   const IDXDesc& px = Index(0);
-  EXPECT_EQ(px.bPrimary, 1);
-  EXPECT_EQ(px.iFldsInKey, 1);
-  EXPECT_EQ(px.aiKeyFld[0], 1);
-  EXPECT_EQ(px.iKeyLen, 10);
+  EXPECT_EQ(+px.bPrimary, 1);
+  EXPECT_EQ(+px.iFldsInKey, 1);
+  EXPECT_EQ(+px.aiKeyFld[0], 1);
+  EXPECT_EQ(+px.iKeyLen, 10);
   EXPECT_STREQ(px.szFileName, "CLIENTES.PX");
-  EXPECT_EQ(px.bOutOfDate, 0);
+  EXPECT_EQ(+px.bOutOfDate, 0);
 }
 
 TEST_F(DescriptorTest, ASecondaryIndexIsDescribedFromItsFile) {
@@ -92,18 +92,18 @@ TEST_F(DescriptorTest, ASecondaryIndexIsDescribedFromItsFile) {
   MakeSecondaryIndexOnQtd(db, 30);
   Counts c;
   ASSERT_EQ(Count(db, c), DBIERR_NONE);
-  EXPECT_EQ(c.v[1], 2);
+  EXPECT_EQ(+c.v[1], 2);
   Size(c);
   ASSERT_EQ(TUFillCRTblDesc(session_, &desc_, db.c_str(), 0), DBIERR_NONE);
   const IDXDesc& x = Index(1);
-  EXPECT_EQ(x.bPrimary, 0);
-  EXPECT_EQ(x.iIndexId, 1);
+  EXPECT_EQ(+x.bPrimary, 0);
+  EXPECT_EQ(+x.iIndexId, 1);
   EXPECT_STREQ(x.szName, "Qtd");
   EXPECT_STREQ(x.szFileName, "CLIENTES.X02");
-  EXPECT_EQ(x.iFldsInKey, 1);
-  EXPECT_EQ(x.aiKeyFld[0], 2);
-  EXPECT_EQ(x.iKeyLen, 4);
-  EXPECT_EQ(x.bMaintained, 1);
+  EXPECT_EQ(+x.iFldsInKey, 1);
+  EXPECT_EQ(+x.aiKeyFld[0], 2);
+  EXPECT_EQ(+x.iKeyLen, 4);
+  EXPECT_EQ(+x.bMaintained, 1);
 }
 
 TEST_F(DescriptorTest, AnUnkeyedTableHasNoIndexAndANullBlock) {
@@ -115,9 +115,9 @@ TEST_F(DescriptorTest, AnUnkeyedTableHasNoIndexAndANullBlock) {
   ASSERT_EQ(w.Finish(), DBIERR_NONE);
   Counts c;
   ASSERT_EQ(Count(db, c), DBIERR_NONE);
-  EXPECT_EQ(c.v[1], 0);
+  EXPECT_EQ(+c.v[1], 0);
   Size(c);
-  EXPECT_EQ(desc_.pidxDesc, nullptr);
+  EXPECT_TRUE(desc_.pidxDesc == nullptr);
   EXPECT_EQ(TUFillCRTblDesc(session_, &desc_, db.c_str(), 0), DBIERR_NONE);
 }
 
