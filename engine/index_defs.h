@@ -2,6 +2,7 @@
 // The index definitions of a table, as the data-access layer gives them: one TIndexDef per
 // index, the primary index first (with no name), then the secondary indexes beside the table.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
