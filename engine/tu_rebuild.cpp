@@ -10,6 +10,8 @@
 #include "engine/names.h"
 #include "engine/paradox/blob_file.h"
 #include "engine/paradox/companions.h"
+#include "engine/paradox/secondary_build.h"
+#include "engine/paradox/secondary_index.h"
 #include "engine/paradox/table_writer.h"
 #include "engine/paradox/value_codec.h"
 #include "engine/progress.h"
@@ -208,8 +210,7 @@ DBIResult Rebuild::Run(const paradox::TableSpec& spec, const fs::path& keyviolPa
   RebuildStep("new-written");
   ReportProgress(kPhaseRebuild, 90);
   if (DBIResult rc = keyviol_.Finish(); rc != DBIERR_NONE) return rc;
-  if (DBIResult rc = problem_.Finish(); rc != DBIERR_NONE) return rc;
-  return WriteFindingTable(errorPath, errors_.rows());
+  return problem_.Finish();
 }
 
 // The file of the table for `ext` as spelled on disk, or the spelling the new one gets.
@@ -255,29 +256,59 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
   RebuildStep("backup-written");
 
   Rebuild rebuild(db, t, file);
-  // Secondary indexes are not rebuilt: the old ones would no longer match the new blocks, so
-  // they leave the table and stay in the backup.
   SwapPlan plan;
-  const paradox::IndexFiles oldIndexes = paradox::ListIndexFiles(db);
-  for (const auto& pair : oldIndexes.secondary) {
-    for (const fs::path& p : {pair.data, pair.tree}) {
-      rebuild.errors().Report(Finding{FindingLevel::Repairable,
-                                      "índice secundário não reconstruído: está na cópia de "
-                                      "segurança " + backupPath.filename().string(),
-                                      p.filename().string(), -1, -1});
-      plan.removals.push_back(p);
-    }
-  }
-  for (const fs::path& p : oldIndexes.unpaired) plan.removals.push_back(p);
+  const std::vector<paradox::SecondaryIndex> secondary = paradox::ListSecondaryIndexes(db, t.header);
+  for (const fs::path& p : paradox::ListIndexFiles(db).unpaired) plan.removals.push_back(p);
 
-  if (DBIResult rc = rebuild.Run(spec, keyviolPath, problemPath, errorPath); rc != DBIERR_NONE) {
+  // Work files that will not be installed: all of them when the rebuild fails.
+  auto discard = [&](const SwapPlan* keep) {
     for (const fs::path& left : FindRebuildLeftovers(db)) {
+      bool planned = false;
+      if (keep) {
+        for (const auto& rename : keep->renames) planned |= rename.first.filename() == left.filename();
+      }
       std::error_code ec;
-      fs::remove(left, ec);
+      if (!planned) fs::remove(left, ec);
     }
+  };
+  if (DBIResult rc = rebuild.Run(spec, keyviolPath, problemPath, errorPath); rc != DBIERR_NONE) {
+    discard(nullptr);
     return rc;
   }
   file.Close();
+
+  // Each secondary index is built anew over the new table; one that cannot be leaves the
+  // table (its old files would not match the new blocks) and stays in the backup.
+  const fs::path workDb = RebuildWorkFile(db, "DB");
+  for (const paradox::SecondaryIndex& index : secondary) {
+    const std::string x = (index.spec.composite ? "XG" : "X") + index.suffix;
+    const std::string y = (index.spec.composite ? "YG" : "Y") + index.suffix;
+    std::string sortOrder;
+    DBIResult built = index.data.empty() || index.tree.empty()
+                          ? DBIResult(DBIERR_INDEXCORRUPT)
+                          : paradox::BuildSecondaryIndex(workDb, index.spec, index.suffix, sortOrder);
+    std::error_code ec;
+    if (built == DBIERR_NONE && fs::exists(RebuildWorkFile(db, x), ec) &&
+        fs::exists(RebuildWorkFile(db, y), ec)) {
+      for (const std::string& ext : {y, x}) {
+        plan.renames.emplace_back(RebuildWorkFile(db, ext), InstalledName(db, ext));
+      }
+      continue;
+    }
+    for (const fs::path& old : {index.data, index.tree}) {
+      if (old.empty()) continue;
+      plan.removals.push_back(old);
+      rebuild.errors().Report(Finding{FindingLevel::Repairable,
+                                      "índice secundário não reconstruído (" + StatusMessage(built) +
+                                          "): está na cópia de segurança " +
+                                          backupPath.filename().string(),
+                                      old.filename().string(), -1, -1});
+    }
+  }
+  if (DBIResult rc = WriteFindingTable(errorPath, rebuild.errors().rows()); rc != DBIERR_NONE) {
+    discard(nullptr);
+    return rc;
+  }
 
   // The index and blob files go in before the data file; an old one the new table lacks goes.
   for (const std::string ext : {"PX", "MB"}) {
@@ -290,6 +321,7 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
     }
   }
   plan.renames.emplace_back(RebuildWorkFile(db, "DB"), db);
+  discard(&plan);
   if (DBIResult rc = InstallRebuiltTable(db, plan); rc != DBIERR_NONE) return rc;
   ReportProgress(kPhaseRebuild, 100);
   return DBIERR_NONE;

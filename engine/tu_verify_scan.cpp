@@ -8,6 +8,8 @@
 #include "engine/paradox/blob_file.h"
 #include "engine/paradox/bytes.h"
 #include "engine/paradox/companions.h"
+#include "engine/paradox/secondary_check.h"
+#include "engine/paradox/secondary_index.h"
 #include "engine/paradox/sort_orders.h"
 #include "engine/paradox/table_reader.h"
 #include "engine/paradox/value_codec.h"
@@ -469,45 +471,35 @@ void Verifier::CheckPrimaryIndex() {
 }
 
 void Verifier::CheckSecondaryIndexes() {
-  const paradox::IndexFiles files = paradox::ListIndexFiles(db_);
-  for (const fs::path& lone : files.unpaired) {
-    Report(FindingLevel::Repairable, "arquivo de índice secundário sem o seu par", -1, -1,
-           lone.filename().string());
-  }
-  for (const paradox::SecondaryIndexFiles& pair : files.secondary) {
-    const std::string xName = pair.data.filename().string();
-    auto damaged = [&](const std::string& what, const std::string& file) {
-      Report(FindingLevel::Repairable, "índice secundário danificado ou desatualizado: " + what,
-             -1, -1, file);
+  for (const paradox::SecondaryIndex& index : paradox::ListSecondaryIndexes(db_, t_.header)) {
+    const std::string file = (index.data.empty() ? index.tree : index.data).filename().string();
+    auto damaged = [&](const std::string& what) {
+      Report(FindingLevel::Repairable, "índice secundário " + what, -1, -1, file);
     };
-    paradox::TableReader x;
-    if (DBIResult rc = x.Open(pair.data); rc != DBIERR_NONE) {
-      damaged(StatusMessage(rc), xName);
+    if (index.data.empty() || index.tree.empty()) {
+      damaged("sem um dos seus dois arquivos (.X ou .Y)");
       continue;
     }
-    paradox::TableHeader yh;
-    if (DBIResult rc = paradox::ReadTableHeader(pair.tree, yh); rc != DBIERR_NONE) {
-      damaged(StatusMessage(rc), pair.tree.filename().string());
+    if (!chainSound_) {
+      Report(FindingLevel::Note,
+             "o índice secundário não foi comparado com os dados, cuja cadeia está danificada", -1,
+             -1, file);
       continue;
     }
-    const paradox::TableHeader& xh = x.header();
-    if (xh.sortOrderName != t_.header.sortOrderName) {
-      damaged("a sua ordenação não é a da tabela", xName);
-    }
-    if (DBIResult rc = x.ForEachBlock([](const paradox::BlockView&) { return true; });
-        rc != DBIERR_NONE) {
-      damaged("a sua cadeia de blocos está danificada", xName);
-      continue;
-    }
-    const bool maintained = xh.fileType == paradox::FileType::SecondaryDataMaintained ||
-                            xh.fileType == paradox::FileType::CompositeDataMaintained;
-    if (chainSound_ && xh.numRecords != chainRecords_) {
-      if (maintained) {
-        damaged("conta " + N(xh.numRecords) + " registros e a tabela tem " + N(chainRecords_),
-                xName);
+    const DBIResult rc = paradox::CheckSecondaryIndex(db_, index);
+    if (rc == DBIERR_NONE) continue;
+    if (rc == DBIERR_INDEXCORRUPT) {
+      damaged("danificado");
+    } else if (rc == DBIERR_INDEXOUTOFDATE) {
+      if (index.spec.maintained) {
+        damaged("desatualizado: não corresponde aos registros da tabela");
       } else {
-        Report(FindingLevel::Note, "índice secundário não mantido, desatualizado", -1, -1, xName);
+        Report(FindingLevel::Note, "índice secundário não mantido, desatualizado", -1, -1, file);
       }
+    } else {
+      Report(FindingLevel::Incomplete,
+             "o índice secundário não pôde ser comparado com a tabela: " + StatusMessage(rc), -1,
+             -1, file);
     }
   }
 }

@@ -103,18 +103,44 @@ TEST_F(TableUtilityTest, RepeatedKeysAndImpossibleValuesAreSetAside) {
   EXPECT_TRUE(ReadResultTable(Result("Rebuild.DB")).empty());
 }
 
-TEST_F(TableUtilityTest, SecondaryIndexesLeaveTheTableForTheBackupAndAreNamed) {
+TEST_F(TableUtilityTest, SecondaryIndexesAreBuiltAnew) {
+  const fs::path db = dataDir_ / "CLIENTES.DB";
+  MakeSampleTable(db);
+  MakeSecondaryIndexOnQtd(db, kRecords - 50);  // stale
+  // Records out of order, so that the data blocks change under the index.
+  Edit(db, [](auto& b) {
+    std::swap_ranges(b.begin() + RecordAt(b, 1, 0), b.begin() + RecordAt(b, 1, 1),
+                     b.begin() + RecordAt(b, 4, 0));
+  });
+  std::int32_t level = -1;
+  ASSERT_EQ(Verify(db, level), DBIERR_NONE);
+  EXPECT_EQ(level, 1);
+  const auto oldX = ReadAll(dataDir_ / "CLIENTES.X02");
+  ASSERT_EQ(RebuildAsTheWindowDoes(session_, db), DBIERR_NONE);
+  ASSERT_TRUE(fs::exists(dataDir_ / "CLIENTES.X02"));
+  ASSERT_TRUE(fs::exists(dataDir_ / "CLIENTES.Y02"));
+  EXPECT_NE(ReadAll(dataDir_ / "CLIENTES.X02"), oldX);
+  EXPECT_EQ(ReadAll(privateDir_ / "Backup.X02"), oldX);
+  EXPECT_TRUE(ReadResultTable(Result("Rebuild.DB")).empty());
+  ASSERT_EQ(Verify(db, level), DBIERR_NONE);
+  EXPECT_EQ(level, 0);
+  EXPECT_TRUE(FindRebuildLeftovers(db).empty());
+}
+
+TEST_F(TableUtilityTest, ASecondaryIndexThatCannotBeBuiltLeavesForTheBackupAndIsNamed) {
   const fs::path db = dataDir_ / "CLIENTES.DB";
   MakeSampleTable(db);
   MakeSecondaryIndexOnQtd(db, kRecords);
+  fs::remove(dataDir_ / "CLIENTES.Y02");  // the .X alone: nothing says how it was made whole
   ASSERT_EQ(RebuildAsTheWindowDoes(session_, db), DBIERR_NONE);
   EXPECT_FALSE(fs::exists(dataDir_ / "CLIENTES.X02"));
-  EXPECT_FALSE(fs::exists(dataDir_ / "CLIENTES.Y02"));
   EXPECT_TRUE(fs::exists(privateDir_ / "Backup.X02"));
-  EXPECT_TRUE(fs::exists(privateDir_ / "Backup.Y02"));
   std::set<std::string> named;
   for (const ResultRow& r : ReadResultTable(Result("Rebuild.DB"))) named.insert(r.file);
-  EXPECT_EQ(named, (std::set<std::string>{"CLIENTES.X02", "CLIENTES.Y02"}));
+  EXPECT_EQ(named, std::set<std::string>{"CLIENTES.X02"});
+  std::int32_t level = -1;
+  ASSERT_EQ(Verify(db, level), DBIERR_NONE);
+  EXPECT_EQ(level, 0);
 }
 
 TEST_F(TableUtilityTest, ATableOpenElsewhereIsNotRebuiltNorTouched) {
