@@ -17,6 +17,7 @@
 #include "engine/progress.h"
 #include "engine/tu_descriptor.h"
 #include "engine/tu_rebuild_backup.h"
+#include "engine/tu_rebuild_keep_order.h"
 #include "engine/tu_rebuild_salvage.h"
 #include "engine/tu_rebuild_swap.h"
 #include "engine/tu_session.h"
@@ -74,6 +75,9 @@ class Rebuild {
   // tables; leaves the swap to the caller.
   DBIResult Run(const paradox::TableSpec& spec, const fs::path& keyviolPath,
                 const fs::path& problemPath, const fs::path& errorPath);
+  // One walk over the old file into the new table, keeping the file's order or sorting.
+  DBIResult Pass(const paradox::TableSpec& spec, bool keepOrder, const fs::path& keyviolPath,
+                 const fs::path& problemPath);
   // Notes of what the new table does not carry over (its secondary indexes).
   FindingList& errors() { return errors_; }
 
@@ -90,6 +94,9 @@ class Rebuild {
   const TableStructure& t_;
   const paradox::ReadOnlyFile& file_;
   paradox::TableWriter table_;
+  OrderKeepingWriter kept_;
+  bool keepOrder_ = false;
+  unsigned lastPct_ = 0;
   paradox::TableWriter keyviol_;
   paradox::TableWriter problem_;
   FindingList errors_;
@@ -153,7 +160,7 @@ DBIResult Rebuild::Carry(const SalvagedRecord& rec) {
     }
   }
   if (sound) {
-    const DBIResult rc = table_.Append(values_);
+    const DBIResult rc = keepOrder_ ? kept_.Append(values_) : table_.Append(values_);
     if (rc == DBIERR_NONE) {
       ++carried_;
       return DBIERR_NONE;
@@ -174,13 +181,14 @@ DBIResult Rebuild::Carry(const SalvagedRecord& rec) {
   return DBIERR_NONE;
 }
 
-DBIResult Rebuild::Run(const paradox::TableSpec& spec, const fs::path& keyviolPath,
-                       const fs::path& problemPath, const fs::path& errorPath) {
-  keyviolName_ = keyviolPath.filename().string();
-  problemName_ = problemPath.filename().string();
+DBIResult Rebuild::Pass(const paradox::TableSpec& spec, bool keepOrder,
+                        const fs::path& keyviolPath, const fs::path& problemPath) {
+  keepOrder_ = keepOrder;
   paradox::TableSpec loose = spec;  // the same fields, without a key: repeated keys fit
   loose.keyFieldCount = 0;
-  if (DBIResult rc = table_.Create(RebuildWorkFile(db_, "DB"), spec, paradox::IfExists::Replace);
+  const fs::path work = RebuildWorkFile(db_, "DB");
+  if (DBIResult rc = keepOrder ? kept_.Create(work, spec)
+                               : table_.Create(work, spec, paradox::IfExists::Replace);
       rc != DBIERR_NONE) {
     return rc;
   }
@@ -190,27 +198,45 @@ DBIResult Rebuild::Run(const paradox::TableSpec& spec, const fs::path& keyviolPa
   if (DBIResult rc = problem_.Create(problemPath, loose, paradox::IfExists::Replace); rc != DBIERR_NONE) {
     return rc;
   }
-  unsigned lastPct = 0;
   const DBIResult walk = SalvageRecords(
       file_, t_, errors_, [this](const SalvagedRecord& rec) { return Carry(rec); },
       [&](std::uint32_t done, std::uint32_t total) {
         // Reading is most of the work; writing the files takes the rest.
         const unsigned pct = total == 0 ? 80 : static_cast<unsigned>(std::uint64_t(done) * 80 / total);
-        if (pct != lastPct) ReportProgress(kPhaseRebuild, static_cast<std::uint16_t>(lastPct = pct));
+        if (pct > lastPct_) ReportProgress(kPhaseRebuild, static_cast<std::uint16_t>(lastPct_ = pct));
       });
-  if (walk == DBIERR_UNKNOWNCOLLATION) {
-    Lost("a ordenação " + spec.sortOrderName + " não é conhecida pelo motor para estas chaves: a "
-         "tabela não foi reorganizada");
-  }
-  if (walk != DBIERR_NONE) {
-    WriteFindingTable(errorPath, errors_.rows());
-    return walk;
-  }
-  if (DBIResult rc = table_.Finish(); rc != DBIERR_NONE) return rc;
-  RebuildStep("new-written");
-  ReportProgress(kPhaseRebuild, 90);
+  if (walk != DBIERR_NONE) return walk;
+  if (DBIResult rc = keepOrder ? kept_.Finish() : table_.Finish(); rc != DBIERR_NONE) return rc;
   if (DBIResult rc = keyviol_.Finish(); rc != DBIERR_NONE) return rc;
   return problem_.Finish();
+}
+
+DBIResult Rebuild::Run(const paradox::TableSpec& spec, const fs::path& keyviolPath,
+                       const fs::path& problemPath, const fs::path& errorPath) {
+  keyviolName_ = keyviolPath.filename().string();
+  problemName_ = problemPath.filename().string();
+  DBIResult rc = Pass(spec, false, keyviolPath, problemPath);
+  if (rc == DBIERR_UNKNOWNCOLLATION) {
+    // The keys cannot be ordered under the table's sort order: once more, keeping the order
+    // the file holds them in. The first pass's findings will be found again.
+    errors_ = FindingList{};
+    rc = Pass(spec, true, keyviolPath, problemPath);
+    if (rc == DBIERR_NONE) {
+      errors_.Report(Finding{FindingLevel::Note,
+                             "o motor não conhece a ordenação " + spec.sortOrderName +
+                                 " destas chaves: os registros ficaram na ordem em que o "
+                                 "arquivo os guardava e só chaves idênticas byte a byte "
+                                 "foram tratadas como repetidas",
+                             db_.filename().string(), -1, -1});
+    }
+  }
+  if (rc != DBIERR_NONE) {
+    WriteFindingTable(errorPath, errors_.rows());
+    return rc;
+  }
+  RebuildStep("new-written");
+  ReportProgress(kPhaseRebuild, 90);
+  return DBIERR_NONE;
 }
 
 // The file of the table for `ext` as spelled on disk, or the spelling the new one gets.

@@ -258,7 +258,8 @@ TEST_F(TableUtilityTest, AStructureThatCannotBeReadIsNotRebuilt) {
 }
 
 // Under a sort order whose collation the engine does not know for every key, the verifier
-// says it did not check the order, and the rebuild refuses rather than reorder the records.
+// says it did not check the order, and the rebuild keeps the records in the order of the
+// file's chain, taking only byte-identical keys for repeated ones.
 TEST_F(TableUtilityTest, KeysOfAnUnknownOrderAreNotCheckedNorResorted) {
   const fs::path db = dataDir_ / "INTL.DB";
   paradox::TableSpec spec = SampleSpec();
@@ -266,33 +267,51 @@ TEST_F(TableUtilityTest, KeysOfAnUnknownOrderAreNotCheckedNorResorted) {
   {
     paradox::TableWriter w;
     ASSERT_EQ(w.Create(db, spec), DBIERR_NONE);
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 60; ++i) {
       ASSERT_EQ(w.Append({paradox::Value::Bytes(KeyOf(i)), paradox::Value::Int(i),
-                          paradox::Value::Null(), paradox::Value::Null()}),
+                          paradox::Value::Null(),
+                          paradox::Value::Bytes(i % 2 ? "curta" : "uma nota longa " + KeyOf(i))}),
                 DBIERR_NONE);
     }
     ASSERT_EQ(w.Finish(), DBIERR_NONE);
   }
-  // Upper and lower case together: their order under intl is not known.
-  Edit(db, [](auto& b) { b[RecordAt(b, 1, 5)] = 'k'; });
+  Edit(db, [](auto& b) {
+    b[RecordAt(b, 1, 5)] = 'k';  // upper and lower case together: no certain order under intl
+    std::copy_n(b.begin() + RecordAt(b, 2, 3), 10, b.begin() + RecordAt(b, 2, 4));  // repeated
+    b[RecordAt(b, 2, 8) + 1] = '9';  // K0034 becomes K9034, out of byte order
+  });
   std::int32_t level = -1;
   ASSERT_EQ(Verify(db, level), DBIERR_NONE);
-  EXPECT_EQ(level, 0);
+  EXPECT_EQ(level, 1);  // the repeated key; the order is not judged
   std::string note;
   paradox::Utf8ToCodePage("não foi verificada", 1252, note);
   bool said = false;
   for (const ResultRow& r : ReadResultTable(Result("VERIFY.DB"))) said |= r.what.find(note) != std::string::npos;
   EXPECT_TRUE(said);
 
-  const Files before = Snapshot(dataDir_, "INTL");
-  EXPECT_EQ(RebuildAsTheWindowDoes(session_, db), DBIERR_UNKNOWNCOLLATION);
-  EXPECT_EQ(Snapshot(dataDir_, "INTL"), before);
-  EXPECT_TRUE(FindRebuildLeftovers(db).empty());
-  std::string refusal;
-  paradox::Utf8ToCodePage("não foi reorganizada", 1252, refusal);
+  std::vector<std::string> expected = KeysOf(db);
+  expected.erase(expected.begin() + kPerBlock + 4);  // the repeat goes to the key violations
+  ASSERT_EQ(RebuildAsTheWindowDoes(session_, db), DBIERR_NONE);
+  EXPECT_EQ(KeysOf(db), expected);
+  EXPECT_EQ(KeysOf(Result("KEYVIOL.DB")), std::vector<std::string>{KeyOf(kPerBlock + 3)});
+  paradox::Utf8ToCodePage("ficaram na ordem", 1252, note);
   said = false;
-  for (const ResultRow& r : ReadResultTable(Result("Rebuild.DB"))) said |= r.what.find(refusal) != std::string::npos;
+  for (const ResultRow& r : ReadResultTable(Result("Rebuild.DB"))) said |= r.what.find(note) != std::string::npos;
   EXPECT_TRUE(said);
+  ASSERT_EQ(Verify(db, level), DBIERR_NONE);
+  EXPECT_EQ(level, 0);
+  // The memos came over: 30 long ones, less the one of the record set aside (number 30).
+  paradox::TableReader reader;
+  ASSERT_EQ(reader.Open(db), DBIERR_NONE);
+  std::vector<paradox::Value> values;
+  std::size_t longMemos = 0;
+  ASSERT_EQ(reader.ForEachRecord([&](const paradox::RecordView& r) {
+              EXPECT_EQ(reader.DecodeRecord(r.data, values), DBIERR_NONE);
+              longMemos += !values[3].is_null() && values[3].as_bytes().rfind("uma nota longa", 0) == 0;
+              return true;
+            }),
+            DBIERR_NONE);
+  EXPECT_EQ(longMemos, 29u);
 }
 
 std::uint8_t gBuffer[kProgressBufferSize];
