@@ -266,6 +266,14 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
   }
 
   const fs::path db(pszTableName);
+  // A result table of the table's own name in its own folder would be written over it.
+  for (const fs::path* result : {&backupPath, &keyviolPath, &problemPath, &errorPath}) {
+    std::error_code ec;
+    if (SameText(result->stem().string(), db.stem().string()) &&
+        fs::equivalent(result->parent_path(), db.parent_path().empty() ? "." : db.parent_path(), ec)) {
+      return DBIERR_INVALIDPARAM;
+    }
+  }
   TableLock lock;
   if (DBIResult rc = lock.Acquire(db, TableLock::Mode::Exclusive); rc != DBIERR_NONE) return rc;
   if (DBIResult rc = RecoverInterruptedRebuild(db); rc != DBIERR_NONE) return rc;

@@ -58,6 +58,7 @@ class Verifier {
  private:
   void Report(FindingLevel level, std::string what, std::int64_t block = -1,
               std::int64_t record = -1, std::string file = {}) {
+    damageFound_ = damageFound_ || level == FindingLevel::Repairable;
     out_.Report(Finding{level, std::move(what), file.empty() ? db_.filename().string() : file,
                         block, record});
   }
@@ -87,6 +88,7 @@ class Verifier {
   };
   std::vector<DataBlock> chain_;
   bool chainSound_ = true;
+  bool damageFound_ = false;
   std::uint64_t chainRecords_ = 0;
 
   // Key order.
@@ -496,6 +498,12 @@ void Verifier::CheckSecondaryIndexes() {
       } else {
         Report(FindingLevel::Note, "índice secundário não mantido, desatualizado", -1, -1, file);
       }
+    } else if (damageFound_ && rc != DBIERR_READERR && rc != DBIERR_OSACCESS) {
+      // The table's own damage keeps the index from being read against it; the rebuild
+      // builds the index anew.
+      Report(FindingLevel::Note,
+             "o índice secundário não foi comparado com os dados, que estão danificados", -1, -1,
+             file);
     } else {
       Report(FindingLevel::Incomplete,
              "o índice secundário não pôde ser comparado com a tabela: " + StatusMessage(rc), -1,

@@ -234,6 +234,16 @@ TEST_F(TableUtilityTest, RefusesADescriptorThatIsNotTheTablesOwn) {
   EXPECT_EQ(reader.fields()[1].name, "Quantidade");
 }
 
+TEST_F(TableUtilityTest, ResultTablesNeverTakeTheTablesOwnName) {
+  // The table lives in the private folder under the name the backup would get.
+  const fs::path db = privateDir_ / "Backup.DB";
+  fs::create_directories(privateDir_);
+  MakeSampleTable(db, 10);
+  const Files before = Snapshot(privateDir_, "Backup");
+  EXPECT_EQ(RebuildAsTheWindowDoes(session_, db), DBIERR_INVALIDPARAM);
+  EXPECT_EQ(Snapshot(privateDir_, "Backup"), before);
+}
+
 TEST_F(TableUtilityTest, AStructureThatCannotBeReadIsNotRebuilt) {
   const fs::path db = dataDir_ / "CLIENTES.DB";
   MakeSampleTable(db, 10);

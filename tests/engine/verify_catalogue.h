@@ -91,6 +91,12 @@ inline std::vector<DamageCase> DamageCatalogue() {
       {"stale_secondary_index",
        [](const fs::path& db) { MakeSecondaryIndexOnQtd(db, kRecords - 50); }, 1,
        "índice secundário", {}},
+      {"header_record_count_beside_a_secondary_index",
+       [](const fs::path& db) {
+         MakeSecondaryIndexOnQtd(db, kRecords);
+         Edit(db, [](auto& b) { paradox::StoreU32(b.data() + 6, kRecords + 7); });
+       },
+       1, "registros e a cadeia tem", {}},
   };
 }
 
