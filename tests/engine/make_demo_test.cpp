@@ -88,17 +88,23 @@ TEST_F(MakeDemoTest, WritesAConfigurationAndTablesOfEveryLevel) {
 
   Names tables;
   Session().GetTableNames("DEMO", "*.*", true, false, tables);
-  ASSERT_EQ(tables, (Names{"CLIENTES.DB", "FORNEC.DB", "NOTAS.DB", "PEDIDOS.DB", "PRODUTOS.DB"}));
+  ASSERT_EQ(tables, (Names{"CLIENTES.DB", "DANIFICADA.DB", "DUPLICADA.DB", "FORNEC.DB",
+                           "NOTAS.DB", "PEDIDOS.DB", "PRODUTOS.DB"}));
+  // The sound tables; DANIFICADA.DB and DUPLICADA.DB are damaged on purpose and are checked
+  // in the main window's tests.
   struct Expected {
+    const char* table;
     std::uint16_t level;
     std::uint16_t indexes;
-  } expected[] = {{7, 1}, {3, 0}, {7, 0}, {4, 1}, {5, 1}};
-  for (std::size_t i = 0; i < tables.size(); ++i) {
-    const TableSummary s = Summarise(demo + "/dados/" + tables[i]);
-    EXPECT_EQ(s.level, expected[i].level) << tables[i];
-    EXPECT_EQ(s.indexes, expected[i].indexes) << tables[i];
-    EXPECT_GT(s.records, 0u) << tables[i];
-    if (tables[i] == "NOTAS.DB") {
+  } expected[] = {{"CLIENTES.DB", 7, 1}, {"FORNEC.DB", 3, 0}, {"NOTAS.DB", 7, 0},
+                  {"PEDIDOS.DB", 4, 1},  {"PRODUTOS.DB", 5, 1}};
+  for (const Expected& e : expected) {
+    const std::string table = e.table;
+    const TableSummary s = Summarise(demo + "/dados/" + table);
+    EXPECT_EQ(s.level, e.level) << table;
+    EXPECT_EQ(s.indexes, e.indexes) << table;
+    EXPECT_GT(s.records, 0u) << table;
+    if (table == "NOTAS.DB") {
       EXPECT_GT(s.longestBlob, 4096u);  // one memo takes blocks of its own
     }
   }

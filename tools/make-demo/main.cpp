@@ -6,6 +6,7 @@
 
 #include "engine/status.h"
 #include "rtl/exceptions.h"
+#include "tools/make-demo/damaged_tables.h"
 #include "tools/make-demo/demo_config.h"
 #include "tools/make-demo/demo_tables.h"
 
@@ -24,8 +25,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string failedTable;
-  if (engine::DBIResult status = make_demo::WriteDemoTables(dataDir, failedTable);
-      status != engine::DBIERR_NONE) {
+  engine::DBIResult status = make_demo::WriteDemoTables(dataDir, failedTable);
+  if (status == engine::DBIERR_NONE) status = make_demo::WriteDamagedTables(dataDir, failedTable);
+  if (status != engine::DBIERR_NONE) {
     std::fprintf(stderr, "make-demo: %s: %s\n", failedTable.c_str(),
                  engine::StatusMessage(status).c_str());
     return 1;
