@@ -26,8 +26,7 @@ std::unique_ptr<std::uint8_t[]> NewBlock(std::uint16_t count, std::size_t elemen
 
 }  // namespace
 
-TRebuildDescriptor::TRebuildDescriptor(const std::string& location,
-                                       const TRebuildCounts& counts) {
+TRebuildDescriptor::TRebuildDescriptor(const std::string& location, const TRebuildCounts& counts) {
   if (location.size() > engine::kMaxPathChars) {
     throw rtl::Exception("O local da tabela é longo demais para a reorganização: tem " +
                          std::to_string(location.size()) + " bytes e cabem " +
@@ -40,15 +39,16 @@ TRebuildDescriptor::TRebuildDescriptor(const std::string& location,
 
   // Rows 1 to 7: the count field (none for the optional data) and a block of that many
   // elements. The record is byte-packed, so its fields are assigned, never bound to pointers.
-  const std::uint16_t perRow[] = {counts.fields,         counts.indexes,
-                                  counts.securityDescs,  counts.validityChecks,
-                                  counts.refIntegrityDescs, counts.optParams,
-                                  counts.optData};
-  const std::size_t elementSizes[] = {engine::kFLDDescSize,  engine::kIDXDescSize,
-                                      engine::kSECDescSize,  engine::kVCHKDescSize,
-                                      engine::kRINTDescSize, engine::kFLDDescSize,
-                                      engine::kOptDataUnitSize};
-  for (std::size_t i = 0; i < blocks_.size(); ++i) blocks_[i] = NewBlock(perRow[i], elementSizes[i]);
+  const std::uint16_t perRow[] = {
+      counts.fields,         counts.indexes,           counts.securityDescs,
+      counts.validityChecks, counts.refIntegrityDescs, counts.optParams,
+      counts.optData};
+  const std::size_t elementSizes[] = {
+      engine::kFLDDescSize,  engine::kIDXDescSize, engine::kSECDescSize,    engine::kVCHKDescSize,
+      engine::kRINTDescSize, engine::kFLDDescSize, engine::kOptDataUnitSize};
+  for (std::size_t i = 0; i < blocks_.size(); ++i) {
+    blocks_[i] = NewBlock(perRow[i], elementSizes[i]);
+  }
   desc_.iFldCount = counts.fields;
   desc_.pfldDesc = blocks_[0].get();
   desc_.iIdxCount = counts.indexes;

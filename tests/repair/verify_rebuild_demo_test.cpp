@@ -1,7 +1,6 @@
 // The demo folder's damaged tables in the main window: a verification finds the damage, a
 // rebuild repairs it, and the next verification finds nothing.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -23,9 +22,9 @@ std::uint64_t RecordsOf(const fs::path& db) {
   EXPECT_EQ(reader.Open(db), engine::DBIERR_NONE) << db;
   std::uint64_t records = 0;
   EXPECT_EQ(reader.ForEachRecord([&](const engine::paradox::RecordView&) {
-              ++records;
-              return true;
-            }),
+    ++records;
+    return true;
+  }),
             engine::DBIERR_NONE)
       << db;
   return records;

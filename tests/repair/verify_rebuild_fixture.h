@@ -25,10 +25,11 @@ using platform::TCursor;
 
 // One table-utility call as the window made it.
 struct TracedCall {
-  std::string call;  // "exit", "init", "register", "unregister", "verify", "count", "fill", "rebuild"
+  std::string
+      call;  // "exit", "init", "register", "unregister", "verify", "count", "fill", "rebuild"
   engine::hTUSes session = 0;  // the handle passed in ("init": the one written back)
   std::string location;
-  std::vector<std::string> names;  // driver type and result-table names, in argument order
+  std::vector<std::string> names;      // driver type and result-table names, in argument order
   std::vector<std::uint32_t> numbers;  // the zero values and other numeric arguments
   DBIResult status = 0;
   TCursor cursor = TCursor::crDefault;  // what the window showed during the call
@@ -38,8 +39,8 @@ struct TracedCall {
 
 struct Trace {
   std::vector<TracedCall> calls;
-  std::uint16_t counts[7] = {};        // what the count call gave
-  engine::CRTblDesc descAtFill{};       // the descriptor as the window handed it to the fill
+  std::uint16_t counts[7] = {};    // what the count call gave
+  engine::CRTblDesc descAtFill{};  // the descriptor as the window handed it to the fill
 
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
@@ -139,8 +140,8 @@ class VerifyRebuildTest : public MainWindowTest {
     MainWindowTest::SetUp();
     dados_ = Folder("dados");
     privado_ = tmp_ / "privado";
-    WriteConfig("[Engine]\nPRIVATE DIR=" + privado_ + "\n[Alias DADOS]\nTYPE=STANDARD\nPATH=" +
-                dados_ + "\n");
+    WriteConfig("[Engine]\nPRIVATE DIR=" + privado_ +
+                "\n[Alias DADOS]\nTYPE=STANDARD\nPATH=" + dados_ + "\n");
     table_ = fs::path(dados_) / "ESTOQUE.DB";
     engine::testing::MakeSampleTable(table_);
     TraceEntryPoints();

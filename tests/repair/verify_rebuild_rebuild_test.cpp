@@ -1,8 +1,7 @@
 // The main window's rebuild: the calls in their order with their arguments, the descriptor it
 // hands over, the label and cursor on every path, and what each failure shows.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -86,7 +85,8 @@ void ExpectDescriptor(const engine::CRTblDesc& d, const std::string& location,
   expectField(d.szTblName, sizeof d.szTblName, location);
   expectField(d.szTblType, sizeof d.szTblType, "PARADOX");
   expectField(d.szErrTblName, sizeof d.szErrTblName, "Rebuild.DB");
-  EXPECT_TRUE(std::all_of(std::begin(d.reserved), std::end(d.reserved), [](auto b) { return b == 0; }));
+  EXPECT_TRUE(
+      std::all_of(std::begin(d.reserved), std::end(d.reserved), [](auto b) { return b == 0; }));
   const std::uint16_t fieldCounts[] = {d.iFldCount,    d.iIdxCount,  d.iSecRecCount,
                                        d.iValChkCount, d.iRintCount, d.iOptParams};
   const void* pointers[] = {d.pfldDesc,  d.pidxDesc,      d.psecDesc, d.pvchkDesc,

@@ -1,7 +1,6 @@
 // The main window's verification: the sentence for each level, a failed verification, the
 // fresh session of every click and the progress bars.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -155,11 +154,11 @@ TEST_F(VerifyRebuildTest, EachClickOpensItsOwnSessionAndTheLaterSentenceReplaces
     engine::CURProps props{};
     EXPECT_EQ(engine::TUFillCURProps(exit->session, location.c_str(), &props),
               engine::DBIERR_INVALIDHNDL);
-    EXPECT_EQ(engine::TUFillCURProps(init->session, location.c_str(), &props),
-              engine::DBIERR_NONE);
+    EXPECT_EQ(engine::TUFillCURProps(init->session, location.c_str(), &props), engine::DBIERR_NONE);
     previous = init->session;
   }
-  EXPECT_EQ(form_->MessageLB->text(), QStringLiteral("Verificado com Sucesso. Verificação Completa."));
+  EXPECT_EQ(form_->MessageLB->text(),
+            QStringLiteral("Verificado com Sucesso. Verificação Completa."));
   EXPECT_TRUE(fs::exists(fs::path(privado_) / "VERIFY.DB"));
 }
 

@@ -16,8 +16,8 @@ namespace make_demo {
 
 namespace {
 
-using engine::DBIResult;
 using engine::DBIERR_NONE;
+using engine::DBIResult;
 using engine::paradox::FieldType;
 using engine::paradox::MakeField;
 using engine::paradox::TableSpec;
@@ -44,7 +44,8 @@ struct TableFile {
     return engine::paradox::LoadU16(bytes.data() + kHeaderSizeAt) + (block - 1) * blockSize;
   }
   std::size_t RecordsIn(std::size_t block) const {
-    const auto add = static_cast<std::int16_t>(engine::paradox::LoadU16(bytes.data() + BlockAt(block) + 4));
+    const auto add =
+        static_cast<std::int16_t>(engine::paradox::LoadU16(bytes.data() + BlockAt(block) + 4));
     return add < 0 ? 0 : static_cast<std::size_t>(add) / recordSize + 1;
   }
   std::size_t RecordAt(std::size_t block, std::size_t record) const {
@@ -72,7 +73,8 @@ DBIResult Damage(const std::filesystem::path& path,
   }
   if (DBIResult s = damage(t); s != DBIERR_NONE) return s;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(t.bytes.data()), static_cast<std::streamsize>(t.bytes.size()));
+  out.write(reinterpret_cast<const char*>(t.bytes.data()),
+            static_cast<std::streamsize>(t.bytes.size()));
   out.close();
   return out.good() ? DBIERR_NONE : engine::DBIERR_WRITEERR;
 }
@@ -95,6 +97,19 @@ Value Date(int y, unsigned m, unsigned d) {
   return Value::Int(engine::paradox::DayNumberFromDate(year{y} / month{m} / day{d}));
 }
 
+// A stock movement: its number (the key), the product, the quantity and the day.
+std::vector<Value> MovementRow(int i) {
+  return {Value::Int(1 + i), Value::Bytes("ARZ-" + std::to_string(1000 + i % 20)),
+          Value::Int(i % 7 == 3 ? -(i % 11) : 1 + i % 40), Date(2024, 1 + i % 12, 1 + i % 28)};
+}
+
+// A receivable: the document code (the key), the customer, the amount and the due day.
+std::vector<Value> ReceivableRow(int i) {
+  return {Value::Bytes("NF-" + std::to_string(20000 + i * 3)), Value::Int(1001 + (i * 13) % 60),
+          Value::Double(150.0 + (i * 37) % 900 + (i % 4) * 0.25),
+          Date(2025, 1 + i % 12, 5 + i % 20)};
+}
+
 // DANIFICADA.DB: stock movements keyed on their number, in several blocks. The third block's
 // next link points past the end of the file, and the header counts 25 records too many.
 DBIResult Danificada(const std::filesystem::path& dir) {
@@ -104,15 +119,11 @@ DBIResult Danificada(const std::filesystem::path& dir) {
   spec.codePage = 1252;
   spec.sortOrderName = "ascii";
   spec.keyFieldCount = 1;
-  spec.fields = {MakeField("Lancamento", FieldType::Long), MakeField("Produto", FieldType::Alpha, 8),
+  spec.fields = {MakeField("Lancamento", FieldType::Long),
+                 MakeField("Produto", FieldType::Alpha, 8),
                  MakeField("Quantidade", FieldType::Short), MakeField("Data", FieldType::Date)};
   const std::filesystem::path path = dir / "DANIFICADA.DB";
-  if (DBIResult s = Write(path, spec, 300, [](int i) {
-        return std::vector<Value>{Value::Int(1 + i), Value::Bytes("ARZ-" + std::to_string(1000 + i % 20)),
-                                  Value::Int(i % 7 == 3 ? -(i % 11) : 1 + i % 40),
-                                  Date(2024, 1 + i % 12, 1 + i % 28)};
-      });
-      s != DBIERR_NONE) {
+  if (DBIResult s = Write(path, spec, 300, &MovementRow); s != DBIERR_NONE) {
     return s;
   }
   return Damage(path, [](TableFile& t) {
@@ -139,13 +150,7 @@ DBIResult Duplicada(const std::filesystem::path& dir) {
                  MakeField("Cliente", FieldType::Long), MakeField("Valor", FieldType::Money),
                  MakeField("Vencimento", FieldType::Date)};
   const std::filesystem::path path = dir / "DUPLICADA.DB";
-  if (DBIResult s = Write(path, spec, 120, [](int i) {
-        return std::vector<Value>{Value::Bytes("NF-" + std::to_string(20000 + i * 3)),
-                                  Value::Int(1001 + (i * 13) % 60),
-                                  Value::Double(150.0 + (i * 37) % 900 + (i % 4) * 0.25),
-                                  Date(2025, 1 + i % 12, 5 + i % 20)};
-      });
-      s != DBIERR_NONE) {
+  if (DBIResult s = Write(path, spec, 120, &ReceivableRow); s != DBIERR_NONE) {
     return s;
   }
   return Damage(path, [](TableFile& t) {
