@@ -79,6 +79,7 @@ class Verifier {
   paradox::ReadOnlyFile file_;
   TableStructure t_;
   unsigned capacity_ = 0;
+  std::vector<char> blob_;  // per field: a blob field, judged by its reference
 
   // The chain as walked.
   struct DataBlock {
@@ -217,7 +218,7 @@ void Verifier::CheckRecords(std::uint32_t block, const std::uint8_t* records, un
     const unsigned pos = r + 1;
     for (std::size_t f = 0; f < fields.size(); ++f) {
       const std::uint8_t* at = rec + t_.offsets[f];
-      if (paradox::IsBlobType(fields[f].type)) {
+      if (blob_[f]) {
         CheckBlob(fields[f], at, block, pos);
       } else if (const char* problem = FieldValueProblem(fields[f], at)) {
         Damage(std::string(problem) + " no campo " + fields[f].name, block, pos);
@@ -523,6 +524,7 @@ DBIResult Verifier::Run() {
   if (rc != DBIERR_NONE) return rc;
   if (t_.header.encrypted()) return DBIERR_PASSWORDPROTECTED;
   capacity_ = t_.header.blockCapacity();
+  for (const FieldDef& f : t_.header.fields) blob_.push_back(paradox::IsBlobType(f.type));
   CheckLeftovers();
   CheckHeader();
   if (DBIResult data = CheckData(); data != DBIERR_NONE) return data;
