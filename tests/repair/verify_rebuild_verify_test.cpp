@@ -110,6 +110,8 @@ TEST_F(VerifyRebuildTest, AVerificationThatFailsShowsNothing) {
       {"missing table", [this] { fs::remove(table_); }},
       {"not a Paradox table",
        [this] { engine::testing::WriteFile(table_, std::string(3000, 'x')); }},
+      // The location is handed over as the edit holds it, untested.
+      {"blank location", [this] { form_->SetTableLocation(QStringLiteral(" ")); }},
   };
   Located();
   for (const Case& c : cases) {
@@ -124,6 +126,7 @@ TEST_F(VerifyRebuildTest, AVerificationThatFailsShowsNothing) {
     ExpectAtRest();
     ASSERT_NE(g_trace.Find("verify"), nullptr);
     EXPECT_NE(g_trace.Find("verify")->status, engine::DBIERR_NONE);
+    EXPECT_EQ(g_trace.Find("verify")->location, form_->TableLocEdit->text().toStdString());
     EXPECT_EQ(g_trace.calls.back().call, "unregister");
   }
 }
