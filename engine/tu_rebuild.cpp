@@ -17,6 +17,7 @@
 #include "engine/progress.h"
 #include "engine/tu_descriptor.h"
 #include "engine/tu_rebuild_backup.h"
+#include "engine/tu_rebuild_header.h"
 #include "engine/tu_rebuild_keep_order.h"
 #include "engine/tu_rebuild_salvage.h"
 #include "engine/tu_rebuild_swap.h"
@@ -310,6 +311,10 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
     return rc;
   }
   file.Close();
+  if (DBIResult rc = KeepHeaderCounters(t.header, RebuildWorkFile(db, "DB")); rc != DBIERR_NONE) {
+    discard(nullptr);
+    return rc;
+  }
 
   // Each secondary index is built anew over the new table; one that cannot be leaves the
   // table (its old files would not match the new blocks) and stays in the backup.

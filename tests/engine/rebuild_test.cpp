@@ -234,6 +234,30 @@ TEST_F(TableUtilityTest, RefusesADescriptorThatIsNotTheTablesOwn) {
   EXPECT_EQ(reader.fields()[1].name, "Quantidade");
 }
 
+// What the .VAL file and Paradox software match a table by survives the rebuild, and the
+// autoincrement counter never goes back.
+TEST_F(TableUtilityTest, KeepsTheCountersTheTableIsKnownBy) {
+  const fs::path db = dataDir_ / "CLIENTES.DB";
+  MakeSampleTable(db);
+  Edit(db, [](auto& b) {
+    b[0x2E] = 0xE8;
+    paradox::StoreU32(b.data() + 0x49, 777);
+    paradox::StoreU32(b.data() + 0x60, 0x5F000000);
+    paradox::StoreU16(b.data() + 0x64, 9);
+    paradox::StoreU32(b.data() + 6, 3);  // and a damage to repair
+  });
+  ASSERT_EQ(RebuildAsTheWindowDoes(session_, db), DBIERR_NONE);
+  const std::vector<std::uint8_t> b = ReadAll(db);
+  EXPECT_EQ(b[0x2E], 0xE8);
+  EXPECT_EQ(paradox::LoadU32(b.data() + 0x49), 777u);
+  EXPECT_EQ(paradox::LoadU32(b.data() + 0x60), 0x5F000000u);
+  EXPECT_EQ(paradox::LoadU16(b.data() + 0x64), 9);
+  EXPECT_EQ(paradox::LoadU32(b.data() + 6), std::uint32_t(kRecords));
+  std::int32_t level = -1;
+  ASSERT_EQ(Verify(db, level), DBIERR_NONE);
+  EXPECT_EQ(level, 0);
+}
+
 TEST_F(TableUtilityTest, ResultTablesNeverTakeTheTablesOwnName) {
   // The table lives in the private folder under the name the backup would get.
   const fs::path db = privateDir_ / "Backup.DB";
