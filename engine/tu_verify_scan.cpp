@@ -13,6 +13,7 @@
 #include "engine/paradox/sort_orders.h"
 #include "engine/paradox/table_reader.h"
 #include "engine/paradox/value_codec.h"
+#include "engine/names.h"
 #include "engine/progress.h"
 #include "engine/tu_rebuild_swap.h"
 #include "engine/tu_verify_blocks.h"
@@ -66,6 +67,7 @@ class Verifier {
     Report(FindingLevel::Repairable, std::move(what), block, record);
   }
   void CheckLeftovers();
+  void CheckLockFiles();
   void CheckHeader();
   DBIResult CheckData();
   void CheckRecords(std::uint32_t block, const std::uint8_t* records, unsigned count);
@@ -110,6 +112,21 @@ void Verifier::CheckLeftovers() {
     Report(FindingLevel::Interrupted,
            "restos de uma reorganização que não terminou (a tabela não foi reorganizada)", -1, -1,
            left.filename().string());
+  }
+}
+
+void Verifier::CheckLockFiles() {
+  // Lock files of Paradox software: the table may be open in a program that does not take the
+  // engine's locks.
+  std::error_code ec;
+  const fs::path dir = db_.parent_path().empty() ? fs::path(".") : db_.parent_path();
+  const std::string own = db_.stem().string() + ".LCK";
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (SameText(name, "PDOXUSRS.LCK") || SameText(name, "PARADOX.LCK") || SameText(name, own)) {
+      Report(FindingLevel::Note, "arquivo de bloqueio do Paradox: a tabela pode estar em uso por "
+                                 "um programa Paradox", -1, -1, name);
+    }
   }
 }
 
@@ -526,6 +543,7 @@ DBIResult Verifier::Run() {
   capacity_ = t_.header.blockCapacity();
   for (const FieldDef& f : t_.header.fields) blob_.push_back(paradox::IsBlobType(f.type));
   CheckLeftovers();
+  CheckLockFiles();
   CheckHeader();
   if (DBIResult data = CheckData(); data != DBIERR_NONE) return data;
   PhaseProgress progress(kPhaseIndexes, 2);

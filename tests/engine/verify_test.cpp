@@ -241,6 +241,19 @@ TEST_F(TableUtilityTest, ReplacesTheResultTableOfAnEarlierRun) {
   EXPECT_TRUE(ReadResultTable(Result("VERIFY.DB")).empty());
 }
 
+TEST_F(TableUtilityTest, ParadoxLockFilesAreNoted) {
+  const fs::path db = dataDir_ / "CLIENTES.DB";
+  MakeSampleTable(db, 10);
+  WriteAll(dataDir_ / "pdoxusrs.lck", {0});
+  std::int32_t level = -1;
+  ASSERT_EQ(Verify(db, level), DBIERR_NONE);
+  EXPECT_EQ(level, 0);
+  const std::vector<ResultRow> rows = ReadResultTable(Result("VERIFY.DB"));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].file, "pdoxusrs.lck");
+  EXPECT_TRUE(HasRow(rows, "em uso por um programa Paradox"));
+}
+
 TEST_F(TableUtilityTest, AnEmptyTableVerifiesSound) {
   const fs::path db = dataDir_ / "VAZIA.DB";
   MakeSampleTable(db, 0);
