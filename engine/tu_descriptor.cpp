@@ -12,6 +12,7 @@
 #include "engine/paradox/val_file.h"
 #include "engine/tu_session.h"
 #include "engine/tu_verify_blocks.h"
+#include "engine/tu_verify_validity.h"
 
 namespace engine {
 
@@ -170,9 +171,23 @@ DBIResult TUFillCRTblDesc(hTUSes hTUSession, CRTblDesc* pTblDesc, const char* ps
     passwords[i].iSecNum = static_cast<std::uint16_t>(i + 1);
   }
   auto* checks = static_cast<VCHKDesc*>(d.pvchkDesc);
+  std::vector<ValidityCheck> read;
+  if (ReadValidityChecks(pszTableName, t, read) != DBIERR_NONE) read.clear();
   for (std::uint16_t i = 0; i < need.validityChecks; ++i) {
-    std::memset(&checks[i], 0, sizeof checks[i]);
-    checks[i].iSeqNum = static_cast<std::uint16_t>(i + 1);
+    VCHKDesc& c = checks[i];
+    std::memset(&c, 0, sizeof c);
+    c.iSeqNum = static_cast<std::uint16_t>(i + 1);
+    if (i >= read.size()) continue;
+    c.iFldNum = static_cast<std::uint16_t>(read[i].field + 1);
+    c.bRequired = read[i].required ? 1 : 0;
+    if (read[i].minimum) {
+      c.bHasMinVal = 1;
+      std::memcpy(c.aMinVal, read[i].minimum->data(), std::min(read[i].minimum->size(), sizeof c.aMinVal));
+    }
+    if (read[i].maximum) {
+      c.bHasMaxVal = 1;
+      std::memcpy(c.aMaxVal, read[i].maximum->data(), std::min(read[i].maximum->size(), sizeof c.aMaxVal));
+    }
   }
   auto* links = static_cast<RINTDesc*>(d.printDesc);
   for (std::uint16_t i = 0; i < need.links; ++i) {

@@ -54,10 +54,18 @@ struct SECDesc {
 };
 static_assert(sizeof(SECDesc) == kSECDescSize);
 
-// One field with validity checks, in the order of the .VAL file.
+// One field with validity checks, in the order of the .VAL file. The bounds are in the
+// field's record encoding (its width of the 255 bytes). A .VAL that is out of date or cannot
+// be read leaves the records numbered and the rest zero.
 struct VCHKDesc {
-  std::uint16_t iSeqNum;  // 1-based
-  std::uint8_t reserved[1217];
+  std::uint16_t iSeqNum;     // 1-based
+  std::uint16_t iFldNum;     // 1-based, 0 when unknown
+  std::uint8_t bRequired;
+  std::uint8_t bHasMinVal;
+  std::uint8_t bHasMaxVal;
+  std::uint8_t aMinVal[255];
+  std::uint8_t aMaxVal[255];
+  std::uint8_t reserved[702];
 };
 static_assert(sizeof(VCHKDesc) == kVCHKDescSize);
 

@@ -25,6 +25,7 @@
 #include "engine/tu_verify_blocks.h"
 #include "engine/tu_verify_findings.h"
 #include "engine/tu_verify_lock.h"
+#include "engine/tu_verify_validity.h"
 #include "engine/tu_verify_values.h"
 
 namespace engine {
@@ -95,6 +96,7 @@ class Rebuild {
   const TableStructure& t_;
   const paradox::ReadOnlyFile& file_;
   paradox::TableWriter table_;
+  std::vector<ValidityCheck> checks_;
   OrderKeepingWriter kept_;
   bool keepOrder_ = false;
   unsigned lastPct_ = 0;
@@ -160,6 +162,15 @@ DBIResult Rebuild::Carry(const SalvagedRecord& rec) {
            rec.block, rec.position);
     }
   }
+  if (sound && !checks_.empty()) {
+    const std::string broken = BrokenValidityCheck(checks_, t_, rec.data);
+    if (!broken.empty()) {
+      sound = false;
+      Lost("registro que não cumpre as regras de validade (" + broken + "): registro em " +
+               problemName_,
+           rec.block, rec.position);
+    }
+  }
   if (sound) {
     const DBIResult rc = keepOrder_ ? kept_.Append(values_) : table_.Append(values_);
     if (rc == DBIERR_NONE) {
@@ -216,6 +227,8 @@ DBIResult Rebuild::Run(const paradox::TableSpec& spec, const fs::path& keyviolPa
                        const fs::path& problemPath, const fs::path& errorPath) {
   keyviolName_ = keyviolPath.filename().string();
   problemName_ = problemPath.filename().string();
+  const bool checksRead = ReadValidityChecks(db_, t_, checks_) == DBIERR_NONE;
+  if (!checksRead) checks_.clear();
   DBIResult rc = Pass(spec, false, keyviolPath, problemPath);
   if (rc == DBIERR_UNKNOWNCOLLATION) {
     // The keys cannot be ordered under the table's sort order: once more, keeping the order
@@ -230,6 +243,12 @@ DBIResult Rebuild::Run(const paradox::TableSpec& spec, const fs::path& keyviolPa
                                  "foram tratadas como repetidas",
                              db_.filename().string(), -1, -1});
     }
+  }
+  if (!checksRead) {
+    errors_.Report(Finding{FindingLevel::Note,
+                           "o arquivo .VAL está danificado: as regras de validade não foram "
+                           "aplicadas",
+                           db_.filename().string(), -1, -1});
   }
   if (rc != DBIERR_NONE) {
     WriteFindingTable(errorPath, errors_.rows());

@@ -17,6 +17,7 @@
 #include "engine/progress.h"
 #include "engine/tu_rebuild_swap.h"
 #include "engine/tu_verify_blocks.h"
+#include "engine/tu_verify_validity.h"
 #include "engine/tu_verify_values.h"
 
 namespace engine {
@@ -81,7 +82,8 @@ class Verifier {
   paradox::ReadOnlyFile file_;
   TableStructure t_;
   unsigned capacity_ = 0;
-  std::vector<char> blob_;  // per field: a blob field, judged by its reference
+  std::vector<char> blob_;
+  std::vector<ValidityCheck> checks_;  // per field: a blob field, judged by its reference
 
   // The chain as walked.
   struct DataBlock {
@@ -240,6 +242,10 @@ void Verifier::CheckRecords(std::uint32_t block, const std::uint8_t* records, un
       } else if (const char* problem = FieldValueProblem(fields[f], at)) {
         Damage(std::string(problem) + " no campo " + fields[f].name, block, pos);
       }
+    }
+    if (!checks_.empty()) {
+      const std::string broken = BrokenValidityCheck(checks_, t_, rec);
+      if (!broken.empty()) Damage("registro que não cumpre as regras de validade: " + broken, block, pos);
     }
     if (t_.header.isKeyed()) CheckKey(rec, block, pos);
   }
@@ -542,6 +548,11 @@ DBIResult Verifier::Run() {
   if (t_.header.encrypted()) return DBIERR_PASSWORDPROTECTED;
   capacity_ = t_.header.blockCapacity();
   for (const FieldDef& f : t_.header.fields) blob_.push_back(paradox::IsBlobType(f.type));
+  if (ReadValidityChecks(db_, t_, checks_) != DBIERR_NONE) {
+    checks_.clear();
+    Report(FindingLevel::Incomplete,
+           "o arquivo .VAL está danificado: as regras de validade não foram verificadas");
+  }
   CheckLeftovers();
   CheckLockFiles();
   CheckHeader();
