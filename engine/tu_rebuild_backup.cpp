@@ -6,6 +6,7 @@
 #include "engine/names.h"
 #include "engine/paradox/file_io.h"
 #include "engine/table_names.h"
+#include "engine/tu_rebuild_swap.h"
 
 namespace engine {
 
@@ -62,11 +63,15 @@ DBIResult BackupTable(const fs::path& dbPath, const fs::path& backupDbPath) {
     fs::remove(old, ec);
     if (ec) return DBIERR_WRITEERR;
   }
-  for (const fs::path& file : TableFiles(dbPath)) {
+  // The companions first and the .DB last: a backup whose .DB is there is whole.
+  std::vector<fs::path> files = TableFiles(dbPath);
+  if (!files.empty()) std::rotate(files.begin(), files.begin() + 1, files.end());
+  for (const fs::path& file : files) {
     const fs::path target = file.filename() == dbPath.filename()
                                 ? backupDbPath
                                 : dir / (base + file.extension().string());
     if (DBIResult rc = CopyFile(file, target); rc != DBIERR_NONE) return rc;
+    RebuildStep("backup-file");
   }
   return paradox::SyncDirectory(dir);
 }

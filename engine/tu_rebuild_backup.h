@@ -13,7 +13,8 @@ namespace engine {
 std::vector<std::filesystem::path> TableFiles(const std::filesystem::path& dbPath);
 
 // Copies the table's files to `backupDbPath` (its .DB) and companions with the backup's base
-// name and the companions' extensions. Files of an earlier backup of that name are removed.
+// name and the companions' extensions, the .DB last, each flushed. Files of an earlier backup
+// of that name are removed first.
 DBIResult BackupTable(const std::filesystem::path& dbPath, const std::filesystem::path& backupDbPath);
 
 }  // namespace engine
