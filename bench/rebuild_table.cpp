@@ -129,10 +129,11 @@ int main(int argc, char** argv) {
   const fs::path db = scratch.path / "BENCH.DB";
   std::printf("writing a level-7 keyed table of %llu records...\n",
               static_cast<unsigned long long>(records));
-  // Written in a child process, so that the steps measured start from a small process.
-  if (!bench::Measure([&] { return WriteTable(db, records) ? 1ull : (std::exit(1), 0ull); }).ok) {
-    return 1;
-  }
+  // Written in a child process, so that the steps measured start from a small process. The
+  // rebuild writes its new table through the same writer, so this is the floor under it.
+  const bench::Figures written =
+      bench::Measure([&] { return WriteTable(db, records) ? 1ull : (std::exit(1), 0ull); });
+  if (!written.ok) return 1;
   const std::vector<fs::path> files{db, scratch.path / "BENCH.PX"};
   std::uint64_t bytes = 0;
   for (const auto& f : files) bytes += fs::file_size(f);
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
   bench::Figures rebuild = bench::Measure([&] { return Rebuild(db); });
   bench::Print("plain sequential read (.DB, .PX)", plain, records, bytes);
   bench::Print("plain copy, flushed", copy, records, bytes, &plain);
+  bench::Print("table writer alone (values given)", written, records, bytes, &copy);
   bench::Print("TURebuildTable", rebuild, records, bytes, &copy);
   std::printf("(the rebuild writes the backup and the new table: two copies' worth of files)\n");
   return plain.ok && copy.ok && rebuild.ok ? 0 : 1;
