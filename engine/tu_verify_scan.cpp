@@ -82,8 +82,14 @@ class Verifier {
   paradox::ReadOnlyFile file_;
   TableStructure t_;
   unsigned capacity_ = 0;
-  std::vector<char> blob_;
-  std::vector<ValidityCheck> checks_;  // per field: a blob field, judged by its reference
+  // The fields whose stored bytes can hold an impossible value, with where they start.
+  struct Judged {
+    std::size_t field;
+    unsigned offset;
+    bool blob;  // judged by its reference
+  };
+  std::vector<Judged> judged_;
+  std::vector<ValidityCheck> checks_;
 
   // The chain as walked.
   struct DataBlock {
@@ -235,12 +241,12 @@ void Verifier::CheckRecords(std::uint32_t block, const std::uint8_t* records, un
   for (unsigned r = 0; r < count; ++r) {
     const std::uint8_t* rec = records + std::size_t(r) * rs;
     const unsigned pos = r + 1;
-    for (std::size_t f = 0; f < fields.size(); ++f) {
-      const std::uint8_t* at = rec + t_.offsets[f];
-      if (blob_[f]) {
-        CheckBlob(fields[f], at, block, pos);
-      } else if (const char* problem = FieldValueProblem(fields[f], at)) {
-        Damage(std::string(problem) + " no campo " + fields[f].name, block, pos);
+    for (const Judged& j : judged_) {
+      const std::uint8_t* at = rec + j.offset;
+      if (j.blob) {
+        CheckBlob(fields[j.field], at, block, pos);
+      } else if (const char* problem = FieldValueProblem(fields[j.field], at)) {
+        Damage(std::string(problem) + " no campo " + fields[j.field].name, block, pos);
       }
     }
     if (!checks_.empty()) {
@@ -547,7 +553,15 @@ DBIResult Verifier::Run() {
   if (rc != DBIERR_NONE) return rc;
   if (t_.header.encrypted()) return DBIERR_PASSWORDPROTECTED;
   capacity_ = t_.header.blockCapacity();
-  for (const FieldDef& f : t_.header.fields) blob_.push_back(paradox::IsBlobType(f.type));
+  for (std::size_t i = 0; i < t_.header.fields.size(); ++i) {
+    const FieldType type = t_.header.fields[i].type;
+    // Short, long and autoincrement integers and raw bytes hold a value in every bit pattern.
+    if (type == FieldType::Short || type == FieldType::Long || type == FieldType::AutoInc ||
+        type == FieldType::Bytes) {
+      continue;
+    }
+    judged_.push_back({i, t_.offsets[i], paradox::IsBlobType(type)});
+  }
   if (ReadValidityChecks(db_, t_, checks_) != DBIERR_NONE) {
     checks_.clear();
     Report(FindingLevel::Incomplete,
