@@ -33,7 +33,7 @@ class TableWriter {
   TableWriter(const TableWriter&) = delete;
   TableWriter& operator=(const TableWriter&) = delete;
 
-  // Checks the spec and prepares the table at `dbPath` (a path ending in .DB). Nothing is
+  // Checks the table description and prepares the table at `dbPath` (a path ending in .DB). Nothing is
   // written yet. DBIERR_INVALIDPARAM, DBIERR_TABLELEVEL, DBIERR_UNKNOWNFLDTYPE,
   // DBIERR_RECTOOBIG, DBIERR_INVALIDKEY (blob key fields, more than 16), DBIERR_FILEEXISTS
   // (IfExists::Fail), DBIERR_UNKNOWNCOLLATION (alpha key under a sort order whose key order
