@@ -11,7 +11,8 @@
 #include "tools/make-demo/demo_tables.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2 || std::string(argv[1]).empty()) {
+  // An argument that looks like an option (--help) is no folder name: nothing is created.
+  if (argc != 2 || std::string(argv[1]).empty() || argv[1][0] == '-') {
     std::fprintf(stderr, "uso: make-demo <pasta>\n");
     return 2;
   }
