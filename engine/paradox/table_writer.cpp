@@ -16,6 +16,7 @@
 #include "engine/paradox/header.h"
 #include "engine/paradox/header_writer.h"
 #include "engine/paradox/index_writer.h"
+#include "engine/paradox/key_set.h"
 #include "engine/paradox/sort_orders.h"
 #include "engine/paradox/value_codec.h"
 
@@ -69,13 +70,28 @@ struct TableWriter::State {
 
   std::vector<std::unique_ptr<std::uint8_t[]>> chunks;
   std::size_t count = 0;
-  std::unordered_set<std::string_view> keys;
+  // While every key has come in above the one before, the records are in key order and a
+  // repeated key can only be the last one: the key set is built at the first key out of order.
+  bool inKeyOrder = true;
+  KeySet keys;
   MbBuilder mb;
   std::uint32_t autoIncrement = 0;
   std::vector<std::uint8_t> scratch;
 
   const std::uint8_t* record(std::size_t i) const {
     return chunks[i / kRecordsPerChunk].get() + (i % kRecordsPerChunk) * recordSize;
+  }
+  auto KeyAt() const {
+    return [this](std::uint32_t n) { return record(n); };
+  }
+  // The key set over every record held, brought up to date on first need.
+  const KeySet& IndexKeys() {
+    if (keys.size() < count) {
+      for (std::size_t i = keys.size(); i < count; ++i) {
+        keys.Insert(KeySet::Hash(record(i), keyWidth), static_cast<std::uint32_t>(i));
+      }
+    }
+    return keys;
   }
   std::uint8_t* NewRecord() {
     if (count % kRecordsPerChunk == 0) {
@@ -184,26 +200,36 @@ DBIResult TableWriter::Append(const std::vector<Value>& values) {
       if (!values[i].is_null() && values[i].kind() != Value::Kind::Bytes) return DBIERR_BADVALUE;
       continue;
     }
+    if (f.type != FieldType::AutoInc) {
+      if (DBIResult rc = EncodeField(f, values[i], rec + s.offsets[i]); rc != DBIERR_NONE) return rc;
+      continue;
+    }
     Value v = values[i];
-    if (f.type == FieldType::AutoInc && v.is_null()) {
+    if (v.is_null()) {
       if (autoInc >= 2'147'483'647u) return DBIERR_BADVALUE;
       v = Value::Int(std::int64_t(autoInc) + 1);
     }
     if (DBIResult rc = EncodeField(f, v, rec + s.offsets[i]); rc != DBIERR_NONE) return rc;
-    if (f.type == FieldType::AutoInc && v.as_int() > std::int64_t(autoInc)) {
-      autoInc = static_cast<std::uint32_t>(v.as_int());
-    }
+    if (v.as_int() > std::int64_t(autoInc)) autoInc = static_cast<std::uint32_t>(v.as_int());
   }
 
   KeyOrderGuard guard = s.guard;
+  std::uint64_t keyHash = 0;
+  bool hashKeys = false;
   if (s.spec.keyFieldCount > 0) {
     for (std::size_t i : s.alphaKeyFields) {
       const char* at = reinterpret_cast<const char*>(rec + s.offsets[i]);
       std::string_view text(at, strnlen(at, fields[i].size));
       if (!guard.Accept(text)) return DBIERR_UNKNOWNCOLLATION;
     }
-    std::string_view key(reinterpret_cast<const char*>(rec), s.keyWidth);
-    if (s.keys.count(key)) return DBIERR_KEYVIOL;
+    int order = 1;  // of this key against the last record's
+    if (s.inKeyOrder && s.count > 0) order = std::memcmp(rec, s.record(s.count - 1), s.keyWidth);
+    if (order == 0) return DBIERR_KEYVIOL;
+    if (!s.inKeyOrder || order < 0) {
+      hashKeys = true;
+      keyHash = KeySet::Hash(rec, s.keyWidth);
+      if (s.IndexKeys().Contains(rec, s.keyWidth, keyHash, s.KeyAt())) return DBIERR_KEYVIOL;
+    }
   }
 
   // Blob values last, once the record is known to be accepted.
@@ -222,10 +248,11 @@ DBIResult TableWriter::Append(const std::vector<Value>& values) {
 
   std::uint8_t* stored = s.NewRecord();
   std::memcpy(stored, rec, s.recordSize);
-  ++s.count;
-  if (s.spec.keyFieldCount > 0) {
-    s.keys.insert(std::string_view(reinterpret_cast<const char*>(stored), s.keyWidth));
+  if (hashKeys) {
+    s.inKeyOrder = false;
+    s.keys.Insert(keyHash, static_cast<std::uint32_t>(s.count));
   }
+  ++s.count;
   s.guard = guard;
   s.autoIncrement = autoInc;
   return DBIERR_NONE;
@@ -240,7 +267,7 @@ DBIResult TableWriter::Finish() {
 
   std::vector<const std::uint8_t*> order(s.count);
   for (std::size_t i = 0; i < s.count; ++i) order[i] = s.record(i);
-  if (keyed) {
+  if (keyed && !s.inKeyOrder) {
     const unsigned kw = s.keyWidth;
     std::sort(order.begin(), order.end(), [kw](const std::uint8_t* a, const std::uint8_t* b) {
       return std::memcmp(a, b, kw) < 0;

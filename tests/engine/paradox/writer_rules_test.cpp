@@ -1,6 +1,8 @@
 // What the writer refuses, and how it replaces files.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "engine/paradox/header.h"
 #include "engine/paradox/sort_orders.h"
 #include "temp_dir.h"
@@ -103,6 +105,44 @@ TEST(WriterRules, RecordsThatAreNotAdded) {
   EXPECT_EQ(back[1][0], Value::Int(-5));
   EXPECT_EQ(back[1][2], Value::Bytes("memo"));
   EXPECT_EQ(back[2][1], Value::Bytes("um"));
+}
+
+// Keys arriving in order, then out of it, then in order again: a repeat is refused wherever
+// the first of its key sits, and the table holds each key once, in key order.
+TEST(WriterRules, RepeatedKeysWhateverOrderTheyComeIn) {
+  TempDir dir;
+  TableSpec spec;
+  spec.fields = {MakeField("Grupo", FieldType::Short), MakeField("Id", FieldType::Long),
+                 MakeField("Nome", FieldType::Alpha, 8)};
+  spec.keyFieldCount = 2;
+  TableWriter w;
+  ASSERT_EQ(w.Create(dir / "T.DB", spec), DBIERR_NONE);
+  std::set<std::pair<int, int>> held;
+  auto append = [&](int group, int id) {
+    const DBIResult rc = w.Append({Value::Int(group), Value::Int(id), Value::Bytes("n")});
+    const bool fresh = held.insert({group, id}).second;
+    EXPECT_EQ(rc, fresh ? DBIERR_NONE : DBIERR_KEYVIOL) << group << "/" << id;
+  };
+  const std::vector<std::pair<int, int>> steps = {
+      {1, 10}, {1, 20}, {1, 30}, {1, 30},  // the last key again
+      {1, 20},                             // an earlier key, out of order
+      {1, 40}, {2, 5},                     // in order again after it
+      {1, 35}, {1, 40}, {2, 5}, {0, 7}, {1, 10}};
+  for (auto [group, id] : steps) append(group, id);
+  // Enough keys, in a scattered order with repeats, for the key set to grow many times.
+  for (int i = 0; i < 5000; ++i) append(i % 3, (i * 7919) % 3001);
+  EXPECT_EQ(w.recordCount(), held.size());
+  ASSERT_EQ(w.Finish(), DBIERR_NONE);
+
+  std::vector<Record> back;
+  ASSERT_EQ(testing::ReadRecords(dir / "T.DB", back), DBIERR_NONE);
+  ASSERT_EQ(back.size(), held.size());
+  auto expected = held.begin();
+  for (const Record& r : back) {
+    EXPECT_EQ(r[0], Value::Int(expected->first));
+    EXPECT_EQ(r[1], Value::Int(expected->second));
+    ++expected;
+  }
 }
 
 TEST(WriterRules, AlphaKeysOnlyWhereTheirOrderIsCertain) {
