@@ -1,5 +1,6 @@
 #include "engine/tu_verify_scan.h"
 
+#include <bit>
 #include <cstring>
 #include <map>
 #include <string>
@@ -23,6 +24,23 @@
 namespace engine {
 
 namespace {
+
+// memcmp's order of two keys, a word at a time: keys are short and compared once a record.
+int CompareKeys(const std::uint8_t* a, const std::uint8_t* b, unsigned n) {
+  unsigned i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t x, y;
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+    }
+  }
+  for (; i < n; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return 0;
+}
 
 namespace fs = std::filesystem;
 using paradox::FieldDef;
@@ -73,7 +91,10 @@ class Verifier {
   DBIResult CheckData();
   void CheckRecords(std::uint32_t block, const std::uint8_t* records, unsigned count);
   void CheckBlob(const FieldDef& field, const std::uint8_t* at, std::uint32_t block, unsigned pos);
-  void CheckKey(const std::uint8_t* record, std::uint32_t block, unsigned pos);
+  // `previous`: the record before in the same block, or nullptr for the key kept from the
+  // block before.
+  void CheckKey(const std::uint8_t* record, const std::uint8_t* previous, std::uint32_t block,
+                unsigned pos);
   void CheckPrimaryIndex();
   void CheckSecondaryIndexes();
 
@@ -169,7 +190,8 @@ void Verifier::CheckHeader() {
   progress.Done();
 }
 
-void Verifier::CheckKey(const std::uint8_t* record, std::uint32_t block, unsigned pos) {
+void Verifier::CheckKey(const std::uint8_t* record, const std::uint8_t* previous,
+                        std::uint32_t block, unsigned pos) {
   if (orderChecked_ && !alphaKeys_.empty()) {
     for (std::size_t i : alphaKeys_) {
       const char* at = reinterpret_cast<const char*>(record + t_.offsets[i]);
@@ -184,16 +206,15 @@ void Verifier::CheckKey(const std::uint8_t* record, std::uint32_t block, unsigne
       }
     }
   }
-  if (hasPrev_) {
-    const int cmp = std::memcmp(prevKey_.data(), record, t_.keyWidth);
+  if (previous == nullptr && hasPrev_) previous = prevKey_.data();
+  if (previous != nullptr) {
+    const int cmp = CompareKeys(previous, record, t_.keyWidth);
     if (cmp == 0) {
       Damage("chave repetida: o registro repete a chave do anterior", block, pos);
     } else if (cmp > 0 && orderChecked_) {
       Damage("registro fora da ordem das chaves", block, pos);
     }
   }
-  prevKey_.assign(record, record + t_.keyWidth);
-  hasPrev_ = true;
 }
 
 void Verifier::CheckBlob(const FieldDef& field, const std::uint8_t* at, std::uint32_t block,
@@ -238,13 +259,27 @@ void Verifier::CheckBlob(const FieldDef& field, const std::uint8_t* at, std::uin
 void Verifier::CheckRecords(std::uint32_t block, const std::uint8_t* records, unsigned count) {
   const auto& fields = t_.header.fields;
   const unsigned rs = t_.header.recordSize;
+  // Field by field over the block first: when every value is sound, as in most blocks, the
+  // walk below, which reports in record order, has only blobs, rules and keys to judge.
+  bool valuesSound = true;
+  bool anyBlob = false;
+  for (const Judged& j : judged_) {
+    anyBlob = anyBlob || j.blob;
+    if (!j.blob && valuesSound) {
+      valuesSound = FieldSoundInEveryRecord(fields[j.field], records, count, rs, j.offset);
+    }
+  }
+  const bool perField = !valuesSound || anyBlob;
   for (unsigned r = 0; r < count; ++r) {
     const std::uint8_t* rec = records + std::size_t(r) * rs;
     const unsigned pos = r + 1;
     for (const Judged& j : judged_) {
+      if (!perField) break;
       const std::uint8_t* at = rec + j.offset;
       if (j.blob) {
         CheckBlob(fields[j.field], at, block, pos);
+      } else if (valuesSound) {
+        continue;
       } else if (const char* problem = FieldValueProblem(fields[j.field], at)) {
         Damage(std::string(problem) + " no campo " + fields[j.field].name, block, pos);
       }
@@ -253,7 +288,12 @@ void Verifier::CheckRecords(std::uint32_t block, const std::uint8_t* records, un
       const std::string broken = BrokenValidityCheck(checks_, t_, rec);
       if (!broken.empty()) Damage("registro que não cumpre as regras de validade: " + broken, block, pos);
     }
-    if (t_.header.isKeyed()) CheckKey(rec, block, pos);
+    if (t_.header.isKeyed()) CheckKey(rec, r > 0 ? rec - rs : nullptr, block, pos);
+  }
+  if (t_.header.isKeyed() && count > 0) {
+    prevKey_.resize(t_.keyWidth);
+    std::memcpy(prevKey_.data(), records + std::size_t(count - 1) * rs, t_.keyWidth);
+    hasPrev_ = true;
   }
 }
 

@@ -39,28 +39,12 @@ void EncodeSortableInt(std::int64_t value, unsigned width, std::uint8_t* out) {
   out[0] ^= 0x80;
 }
 
-std::int64_t DecodeSortableInt(const std::uint8_t* in, unsigned width) {
-  std::uint64_t bits = in[0] ^ 0x80u;
-  for (unsigned i = 1; i < width; ++i) bits = bits << 8 | in[i];
-  // Sign-extend from the field's width.
-  unsigned shift = 64 - 8 * width;
-  return static_cast<std::int64_t>(bits << shift) >> shift;
-}
-
 void EncodeSortableDouble(double value, std::uint8_t* out) {
   if (value == 0.0) value = 0.0;  // -0.0 and +0.0 are one value and one key
   auto bits = std::bit_cast<std::uint64_t>(value);
   constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
   bits = (bits & kSign) ? ~bits : (bits | kSign);
   for (unsigned i = 0; i < 8; ++i) out[7 - i] = std::uint8_t(bits >> (8 * i));
-}
-
-double DecodeSortableDouble(const std::uint8_t* in) {
-  std::uint64_t bits = 0;
-  for (unsigned i = 0; i < 8; ++i) bits = bits << 8 | in[i];
-  constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
-  bits = (bits & kSign) ? (bits & ~kSign) : ~bits;
-  return std::bit_cast<double>(bits);
 }
 
 DBIResult EncodeBcd(std::string_view text, unsigned decimals, std::uint8_t* out) {

@@ -2,7 +2,9 @@
 // Encodings of field values in a record. Numbers are stored most significant byte first with
 // a sign transform, so that comparing the stored bytes gives numeric order; an all-zero field
 // is blank.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,12 +17,25 @@ namespace engine::paradox {
 
 // Integers of 2 or 4 bytes (S, I, +, D, T): big-endian, top bit inverted.
 void EncodeSortableInt(std::int64_t value, unsigned width, std::uint8_t* out);
-std::int64_t DecodeSortableInt(const std::uint8_t* in, unsigned width);
+inline std::int64_t DecodeSortableInt(const std::uint8_t* in, unsigned width) {
+  std::uint64_t bits = in[0] ^ 0x80u;
+  for (unsigned i = 1; i < width; ++i) bits = bits << 8 | in[i];
+  // Sign-extend from the field's width.
+  const unsigned shift = 64 - 8 * width;
+  return static_cast<std::int64_t>(bits << shift) >> shift;
+}
 
 // Doubles (N, $, @): big-endian IEEE 754; non-negative values get the top bit set, negative
 // values have every bit inverted. -0.0 is stored as +0.0.
 void EncodeSortableDouble(double value, std::uint8_t* out);
-double DecodeSortableDouble(const std::uint8_t* in);
+inline double DecodeSortableDouble(const std::uint8_t* in) {
+  std::uint64_t bits;
+  std::memcpy(&bits, in, sizeof bits);
+  if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap64(bits);
+  constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
+  bits = (bits & kSign) ? (bits & ~kSign) : ~bits;
+  return std::bit_cast<double>(bits);
+}
 
 constexpr unsigned kBcdWidth = 17;
 constexpr unsigned kBcdDigits = 32;
