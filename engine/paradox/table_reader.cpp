@@ -152,16 +152,16 @@ DBIResult TableReader::ReadBlob(const FieldDef& field, const BlobRef& ref, std::
 
 DBIResult TableReader::DecodeRecord(const std::uint8_t* record, std::vector<Value>& out) {
   const auto& fields = header_.fields;
-  out.resize(fields.size());
+  out.resize(fields.size());  // values already there are decoded over, their text storage kept
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const std::uint8_t* at = record + offsets_[i];
     if (!IsBlobType(fields[i].type)) {
-      out[i] = DecodeField(fields[i], at);
+      DecodeFieldInto(fields[i], at, out[i]);
       continue;
     }
     BlobRef ref = DecodeBlobRef(fields[i], at);
     if (ref.is_blank()) {
-      out[i] = Value::Null();
+      out[i].SetNull();
       continue;
     }
     std::string bytes;

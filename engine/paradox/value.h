@@ -11,6 +11,7 @@
 //   Y              Bytes   the field's bytes, its whole width
 //   #              Bytes   the decimal text, e.g. "-1.23" (the field's decimals after the point)
 //   M, B, F, O, G  Bytes   the blob's contents (G without its 8-byte .MB prefix)
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -38,6 +39,20 @@ class Value {
   const std::string& as_bytes() const { return std::get<std::string>(v_); }
 
   bool operator==(const Value&) const = default;
+
+  // Replace the value in place; text kept in a value that already holds bytes reuses its
+  // storage. For decoding many records into the same values.
+  void SetNull() { v_.emplace<std::monostate>(); }
+  void SetInt(std::int64_t v) { v_.emplace<std::int64_t>(v); }
+  void SetDouble(double v) { v_.emplace<double>(v); }
+  void SetBool(bool v) { v_.emplace<bool>(v); }
+  void SetBytes(const char* data, std::size_t n) {
+    if (auto* s = std::get_if<std::string>(&v_)) {
+      s->assign(data, n);
+    } else {
+      v_.emplace<std::string>(data, n);
+    }
+  }
 
  private:
   using Storage = std::variant<std::monostate, std::int64_t, double, bool, std::string>;

@@ -9,10 +9,15 @@ namespace engine::paradox {
 namespace {
 
 bool AllZero(const std::uint8_t* in, unsigned width) {
-  for (unsigned i = 0; i < width; ++i) {
-    if (in[i] != 0) return false;
+  std::uint64_t any = 0;
+  unsigned i = 0;
+  for (; i + 8 <= width; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, in + i, sizeof w);
+    any |= w;
   }
-  return true;
+  for (; i < width; ++i) any |= in[i];
+  return any == 0;
 }
 
 std::uint32_t LoadLE32(const std::uint8_t* p) {
@@ -214,39 +219,48 @@ DBIResult EncodeField(const FieldDef& field, const Value& value, std::uint8_t* o
   }
 }
 
-Value DecodeField(const FieldDef& field, const std::uint8_t* in) {
-  unsigned width = FieldWidth(field.type, field.size);
+void DecodeFieldInto(const FieldDef& field, const std::uint8_t* in, Value& out) {
+  // Widths as FieldWidth gives them, without the call: this runs for every field read.
   switch (field.type) {
     case FieldType::Alpha: {
-      if (in[0] == 0) return Value::Null();
-      const void* nul = std::memchr(in, 0, width);
-      std::size_t n = nul ? static_cast<const std::uint8_t*>(nul) - in : width;
-      return Value::Bytes(std::string(reinterpret_cast<const char*>(in), n));
+      if (in[0] == 0) return out.SetNull();
+      const void* nul = std::memchr(in, 0, field.size);
+      std::size_t n = nul ? static_cast<const std::uint8_t*>(nul) - in : field.size;
+      return out.SetBytes(reinterpret_cast<const char*>(in), n);
     }
     case FieldType::Bytes:
-      if (AllZero(in, width)) return Value::Null();
-      return Value::Bytes(std::string(reinterpret_cast<const char*>(in), width));
+      if (AllZero(in, field.size)) return out.SetNull();
+      return out.SetBytes(reinterpret_cast<const char*>(in), field.size);
     case FieldType::Short:
+      if (AllZero(in, 2)) return out.SetNull();
+      return out.SetInt(DecodeSortableInt(in, 2));
     case FieldType::Long:
     case FieldType::AutoInc:
     case FieldType::Date:
     case FieldType::Time:
-      if (AllZero(in, width)) return Value::Null();
-      return Value::Int(DecodeSortableInt(in, width));
+      if (AllZero(in, 4)) return out.SetNull();
+      return out.SetInt(DecodeSortableInt(in, 4));
     case FieldType::Money:
     case FieldType::Number:
     case FieldType::Timestamp:
-      if (AllZero(in, width)) return Value::Null();
-      return Value::Double(DecodeSortableDouble(in));
+      if (AllZero(in, 8)) return out.SetNull();
+      return out.SetDouble(DecodeSortableDouble(in));
     case FieldType::Logical:
-      if (in[0] == 0) return Value::Null();
-      return Value::Bool((in[0] & 0x7F) != 0);
+      if (in[0] == 0) return out.SetNull();
+      return out.SetBool((in[0] & 0x7F) != 0);
     case FieldType::Bcd:
-      if (in[0] == 0) return Value::Null();
-      return Value::Bytes(DecodeBcd(in, field.size));
+      if (in[0] == 0) return out.SetNull();
+      out = Value::Bytes(DecodeBcd(in, field.size));
+      return;
     default:
-      return Value::Null();
+      return out.SetNull();
   }
+}
+
+Value DecodeField(const FieldDef& field, const std::uint8_t* in) {
+  Value v;
+  DecodeFieldInto(field, in, v);
+  return v;
 }
 
 }  // namespace engine::paradox

@@ -71,5 +71,7 @@ DBIResult EncodeField(const FieldDef& field, const Value& value, std::uint8_t* o
 // Reads a non-blob field (FieldWidth bytes); blank fields give a null value. For blob types,
 // use DecodeBlobRef and read the contents through the table reader.
 Value DecodeField(const FieldDef& field, const std::uint8_t* in);
+// The same into an existing value, reusing its text storage.
+void DecodeFieldInto(const FieldDef& field, const std::uint8_t* in, Value& out);
 
 }  // namespace engine::paradox
