@@ -353,3 +353,39 @@ TEST(RoundTripShapes, NamesInTheTablesCodePage) {
 
 }  // namespace
 }  // namespace engine::paradox
+
+namespace engine::paradox {
+namespace {
+
+// One vector of values decoded into record after record, as a reader's caller keeps it:
+// every record reads as it does into a fresh vector, whatever the one before left there
+// (long text before short, text before blank, numbers before text).
+TEST(RoundTripShapes, DecodingOverTheValuesOfTheRecordBefore) {
+  TempDir dir;
+  TableSpec spec;
+  spec.fields = testing::AllFieldsForLevel(7);
+  auto records = testing::SampleRecords(spec.fields, 60, false);
+  // Blank every field of some records, so that values of every kind meet blanks and back.
+  for (std::size_t i = 0; i < records.size(); i += 7) {
+    for (Value& v : records[i]) v = Value::Null();
+  }
+  ASSERT_EQ(testing::WriteTable(dir / "T.DB", spec, records), DBIERR_NONE);
+  std::vector<Record> fresh;
+  ASSERT_EQ(testing::ReadRecords(dir / "T.DB", fresh), DBIERR_NONE);
+  ASSERT_EQ(fresh.size(), records.size());
+
+  TableReader reader;
+  ASSERT_EQ(reader.Open(dir / "T.DB"), DBIERR_NONE);
+  std::vector<Value> reused{Value::Bytes(std::string(300, 'x'))};  // a long text left over
+  std::size_t i = 0;
+  ASSERT_EQ(reader.ForEachRecord([&](const RecordView& rec) {
+    EXPECT_EQ(reader.DecodeRecord(rec.data, reused), DBIERR_NONE);
+    EXPECT_EQ(reused, fresh[i]) << "record " << i;
+    ++i;
+    return true;
+  }), DBIERR_NONE);
+  EXPECT_EQ(i, fresh.size());
+}
+
+}  // namespace
+}  // namespace engine::paradox
