@@ -122,7 +122,7 @@ bool Rebuild::Decode(std::size_t i, const std::uint8_t* at, Value& out, std::str
         return false;
       }
     }
-    out = paradox::DecodeField(f, at);
+    paradox::DecodeFieldInto(f, at, out);
     return true;
   }
   const paradox::BlobRef ref = paradox::DecodeBlobRef(f, at);

@@ -49,7 +49,8 @@ void EncodeSortableDouble(double value, std::uint8_t* out) {
   auto bits = std::bit_cast<std::uint64_t>(value);
   constexpr std::uint64_t kSign = std::uint64_t{1} << 63;
   bits = (bits & kSign) ? ~bits : (bits | kSign);
-  for (unsigned i = 0; i < 8; ++i) out[7 - i] = std::uint8_t(bits >> (8 * i));
+  if constexpr (std::endian::native == std::endian::little) bits = __builtin_bswap64(bits);
+  std::memcpy(out, &bits, sizeof bits);  // most significant byte first
 }
 
 DBIResult EncodeBcd(std::string_view text, unsigned decimals, std::uint8_t* out) {
@@ -177,8 +178,8 @@ DBIResult EncodeField(const FieldDef& field, const Value& value, std::uint8_t* o
       if (field.type == FieldType::Alpha && b.find('\0') != std::string::npos) {
         return DBIERR_BADVALUE;
       }
-      std::memset(out, 0, width);
       std::memcpy(out, b.data(), b.size());
+      std::memset(out + b.size(), 0, width - b.size());
       return DBIERR_NONE;
     }
     case FieldType::Short:
