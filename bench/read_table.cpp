@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/bench_common.h"
+#include "bench/bench_table.h"
 #include "engine/paradox/table_reader.h"
 #include "engine/paradox/table_writer.h"
 
@@ -22,52 +23,6 @@ extern "C" {  // pxlib's header declares no C linkage of its own
 namespace {
 
 using namespace engine::paradox;
-
-TableSpec BenchSpec() {
-  TableSpec spec;
-  spec.level = 7;
-  spec.blockSizeKB = 4;
-  spec.keyFieldCount = 1;
-  spec.fields = {MakeField("Id", FieldType::Long),       MakeField("Name", FieldType::Alpha, 40),
-                 MakeField("Amount", FieldType::Number), MakeField("Day", FieldType::Date),
-                 MakeField("City", FieldType::Alpha, 30), MakeField("Price", FieldType::Money),
-                 MakeField("Qty", FieldType::Short),      MakeField("Paid", FieldType::Logical),
-                 MakeField("At", FieldType::Time)};
-  return spec;
-}
-
-bool WriteTable(const std::filesystem::path& db, std::uint64_t records) {
-  TableWriter writer;
-  if (writer.Create(db, BenchSpec(), IfExists::Replace) != engine::DBIERR_NONE) return false;
-  static const char* cities[] = {"SAO PAULO", "RIO DE JANEIRO", "BELO HORIZONTE", "CURITIBA"};
-  for (std::uint64_t i = 0; i < records; ++i) {
-    std::vector<Value> row{
-        Value::Int(static_cast<std::int64_t>((i * 7919) % records) + 1),
-        Value::Bytes("CLIENTE " + std::to_string(i)),
-        Value::Double(i * 0.25),
-        Value::Int(730000 + static_cast<std::int64_t>(i % 5000)),
-        Value::Bytes(cities[i % 4]),
-        Value::Double(static_cast<double>(i % 1000) + 0.5),
-        Value::Int(static_cast<std::int64_t>(i % 30000)),
-        Value::Bool(i % 2 == 0),
-        Value::Int(static_cast<std::int64_t>(i % 86400000))};
-    if (writer.Append(row) != engine::DBIERR_NONE) return false;
-  }
-  return writer.Finish() == engine::DBIERR_NONE;
-}
-
-std::uint64_t PlainRead(const std::filesystem::path& db) {
-  int fd = open(db.c_str(), O_RDONLY);
-  if (fd < 0) std::exit(1);
-  std::vector<unsigned char> buffer(1 << 20);
-  std::uint64_t sum = 0;
-  ssize_t n;
-  while ((n = read(fd, buffer.data(), buffer.size())) > 0) {
-    for (ssize_t i = 0; i < n; i += 64) sum += buffer[i];
-  }
-  close(fd);
-  return sum;
-}
 
 // Every record along the block chain, its bytes touched but not decoded.
 std::uint64_t EngineWalk(const std::filesystem::path& db) {
@@ -111,7 +66,8 @@ std::uint64_t PxlibRead(const std::filesystem::path& db) {
     if (!values) std::exit(1);
     if (!values[0]->isnull) sum += static_cast<std::uint64_t>(values[0]->value.lval);
     for (int f = 0; f < fields; ++f) {
-      if (values[f]->type == pxfAlpha && values[f]->value.str.val) doc->free(doc, values[f]->value.str.val);
+      if (values[f]->type == pxfAlpha && values[f]->value.str.val)
+        doc->free(doc, values[f]->value.str.val);
       doc->free(doc, values[f]);
     }
     doc->free(doc, values);
@@ -131,14 +87,20 @@ int main(int argc, char** argv) {
 
   std::printf("writing a level-7 keyed table of %llu records...\n",
               static_cast<unsigned long long>(records));
-  bench::Figures written = bench::Measure([&] { return WriteTable(db, records) ? 1ull : (std::exit(1), 0ull); });
+  bench::Figures written = bench::Measure([&] {
+    return bench::WriteCustomerTable(db, records, bench::KeyOrder::Shuffled) ? 1ull
+                                                                             : (std::exit(1), 0ull);
+  });
   const std::uint64_t bytes = std::filesystem::file_size(db);
-  std::printf("table: %llu bytes, record size %u\n", static_cast<unsigned long long>(bytes),
-              [&] { TableReader r; r.Open(db); return unsigned(r.header().recordSize); }());
+  std::printf("table: %llu bytes, record size %u\n", static_cast<unsigned long long>(bytes), [&] {
+    TableReader r;
+    r.Open(db);
+    return unsigned(r.header().recordSize);
+  }());
   bench::Print("write (engine)", written, records, bytes);
 
-  PlainRead(db);  // the same page cache for every step
-  bench::Figures plain = bench::Measure([&] { return PlainRead(db); });
+  bench::PlainRead({db});  // the same page cache for every step
+  bench::Figures plain = bench::Measure([&] { return bench::PlainRead({db}); });
   bench::Figures walk = bench::Measure([&] { return EngineWalk(db); });
   bench::Figures ours = bench::Measure([&] { return EngineRead(db); });
   bench::Figures pxlib = bench::Measure([&] { return PxlibRead(db); });

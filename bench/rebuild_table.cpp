@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/bench_common.h"
+#include "bench/bench_table.h"
 #include "engine/dbi.h"
 #include "engine/paradox/table_writer.h"
 #include "engine/tu_descriptor.h"
@@ -22,49 +23,6 @@ namespace {
 
 using namespace engine::paradox;
 namespace fs = std::filesystem;
-
-bool WriteTable(const fs::path& db, std::uint64_t records) {
-  TableSpec spec;
-  spec.level = 7;
-  spec.blockSizeKB = 4;
-  spec.keyFieldCount = 1;
-  spec.fields = {MakeField("Id", FieldType::Long),       MakeField("Name", FieldType::Alpha, 40),
-                 MakeField("Amount", FieldType::Number), MakeField("Day", FieldType::Date),
-                 MakeField("City", FieldType::Alpha, 30), MakeField("Price", FieldType::Money),
-                 MakeField("Qty", FieldType::Short),      MakeField("Paid", FieldType::Logical),
-                 MakeField("At", FieldType::Time)};
-  TableWriter writer;
-  if (writer.Create(db, spec, IfExists::Replace) != engine::DBIERR_NONE) return false;
-  static const char* cities[] = {"SAO PAULO", "RIO DE JANEIRO", "BELO HORIZONTE", "CURITIBA"};
-  for (std::uint64_t i = 0; i < records; ++i) {
-    std::vector<Value> row{Value::Int(static_cast<std::int64_t>(i) + 1),
-                           Value::Bytes("CLIENTE " + std::to_string(i)),
-                           Value::Double(i * 0.25),
-                           Value::Int(730000 + static_cast<std::int64_t>(i % 5000)),
-                           Value::Bytes(cities[i % 4]),
-                           Value::Double(static_cast<double>(i % 1000) + 0.5),
-                           Value::Int(static_cast<std::int64_t>(i % 30000)),
-                           Value::Bool(i % 2 == 0),
-                           Value::Int(static_cast<std::int64_t>(i % 86400000))};
-    if (writer.Append(row) != engine::DBIERR_NONE) return false;
-  }
-  return writer.Finish() == engine::DBIERR_NONE;
-}
-
-std::uint64_t PlainRead(const std::vector<fs::path>& files) {
-  std::vector<unsigned char> buffer(1 << 20);
-  std::uint64_t sum = 0;
-  for (const auto& path : files) {
-    int fd = open(path.c_str(), O_RDONLY);
-    if (fd < 0) std::exit(1);
-    ssize_t n;
-    while ((n = read(fd, buffer.data(), buffer.size())) > 0) {
-      for (ssize_t i = 0; i < n; i += 64) sum += buffer[i];
-    }
-    close(fd);
-  }
-  return sum;
-}
 
 // Each file copied beside itself and flushed, as the rebuild's backup and new files are.
 std::uint64_t PlainCopy(const std::vector<fs::path>& files) {
@@ -131,14 +89,17 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(records));
   // Written in a child process, so that the steps measured start from a small process. The
   // rebuild writes its new table through the same writer, so this is the floor under it.
-  const bench::Figures written =
-      bench::Measure([&] { return WriteTable(db, records) ? 1ull : (std::exit(1), 0ull); });
+  const bench::Figures written = bench::Measure([&] {
+    return bench::WriteCustomerTable(db, records, bench::KeyOrder::Ascending)
+               ? 1ull
+               : (std::exit(1), 0ull);
+  });
   if (!written.ok) return 1;
   const std::vector<fs::path> files{db, scratch.path / "BENCH.PX"};
   std::uint64_t bytes = 0;
   for (const auto& f : files) bytes += fs::file_size(f);
-  PlainRead(files);
-  bench::Figures plain = bench::Measure([&] { return PlainRead(files); });
+  bench::PlainRead(files);
+  bench::Figures plain = bench::Measure([&] { return bench::PlainRead(files); });
   bench::Figures copy = bench::Measure([&] { return PlainCopy(files); });
   bench::Figures rebuild = bench::Measure([&] { return Rebuild(db); });
   bench::Print("plain sequential read (.DB, .PX)", plain, records, bytes);
