@@ -129,7 +129,7 @@ TEST_F(TableUtilityTest, UncheckedBlobsGiveLevelTwo) {
   MakeSampleTable(db);
   pid_t child = fork();
   if (child == 0) {
-    int lowest = dup(0);
+    int lowest = open("/dev/null", O_RDONLY);  // the lowest free handle, whatever stdin is
     close(lowest);
     struct rlimit limit {};
     getrlimit(RLIMIT_NOFILE, &limit);

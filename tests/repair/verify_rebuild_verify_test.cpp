@@ -1,5 +1,6 @@
 // The main window's verification: the sentence for each level, a failed verification, the
 // fresh session of every click and the progress bars.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -20,8 +21,9 @@ using engine::testing::WriteAll;
 // Runs the click with the process allowed only two more file handles: the verification's lock
 // and the table file. The .MB then cannot be opened and the blobs go unchecked.
 void WithTwoFreeFileHandles(const std::function<void()>& click) {
-  const int first = dup(0);
-  const int second = dup(0);
+  // The two lowest free handles, whether or not the process has a standard input.
+  const int first = open("/dev/null", O_RDONLY);
+  const int second = open("/dev/null", O_RDONLY);
   close(first);
   close(second);
   rlimit saved{};
