@@ -1,16 +1,14 @@
 #include "tools/make-demo/damaged_tables.h"
 
-#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <vector>
 
 #include "engine/paradox/bytes.h"
-#include "engine/paradox/dates.h"
 #include "engine/paradox/field_types.h"
-#include "engine/paradox/table_writer.h"
 #include "engine/paradox/value.h"
+#include "tools/make-demo/table_writing.h"
 
 namespace make_demo {
 
@@ -79,32 +77,22 @@ DBIResult Damage(const std::filesystem::path& path,
   return out.good() ? DBIERR_NONE : engine::DBIERR_WRITEERR;
 }
 
-DBIResult Write(const std::filesystem::path& path, const TableSpec& spec, int records,
-                const std::function<std::vector<Value>(int)>& row) {
-  engine::paradox::TableWriter writer;
-  if (DBIResult s = writer.Create(path, spec, engine::paradox::IfExists::Replace);
-      s != DBIERR_NONE) {
-    return s;
-  }
-  for (int i = 0; i < records; ++i) {
-    if (DBIResult s = writer.Append(row(i)); s != DBIERR_NONE) return s;
-  }
-  return writer.Finish();
-}
-
-Value Date(int y, unsigned m, unsigned d) {
-  using namespace std::chrono;
-  return Value::Int(engine::paradox::DayNumberFromDate(year{y} / month{m} / day{d}));
+// The rows 0 to count − 1 that row makes.
+std::vector<Row> Rows(int count, Row (*row)(int)) {
+  std::vector<Row> rows;
+  rows.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) rows.push_back(row(i));
+  return rows;
 }
 
 // A stock movement: its number (the key), the product, the quantity and the day.
-std::vector<Value> MovementRow(int i) {
+Row MovementRow(int i) {
   return {Value::Int(1 + i), Value::Bytes("ARZ-" + std::to_string(1000 + i % 20)),
           Value::Int(i % 7 == 3 ? -(i % 11) : 1 + i % 40), Date(2024, 1 + i % 12, 1 + i % 28)};
 }
 
 // A receivable: the document code (the key), the customer, the amount and the due day.
-std::vector<Value> ReceivableRow(int i) {
+Row ReceivableRow(int i) {
   return {Value::Bytes("NF-" + std::to_string(20000 + i * 3)), Value::Int(1001 + (i * 13) % 60),
           Value::Double(150.0 + (i * 37) % 900 + (i % 4) * 0.25),
           Date(2025, 1 + i % 12, 5 + i % 20)};
@@ -123,7 +111,7 @@ DBIResult Danificada(const std::filesystem::path& dir) {
                  MakeField("Produto", FieldType::Alpha, 8),
                  MakeField("Quantidade", FieldType::Short), MakeField("Data", FieldType::Date)};
   const std::filesystem::path path = dir / "DANIFICADA.DB";
-  if (DBIResult s = Write(path, spec, 300, &MovementRow); s != DBIERR_NONE) {
+  if (DBIResult s = WriteTable(path, spec, Rows(300, &MovementRow)); s != DBIERR_NONE) {
     return s;
   }
   return Damage(path, [](TableFile& t) {
@@ -150,7 +138,7 @@ DBIResult Duplicada(const std::filesystem::path& dir) {
                  MakeField("Cliente", FieldType::Long), MakeField("Valor", FieldType::Money),
                  MakeField("Vencimento", FieldType::Date)};
   const std::filesystem::path path = dir / "DUPLICADA.DB";
-  if (DBIResult s = Write(path, spec, 120, &ReceivableRow); s != DBIERR_NONE) {
+  if (DBIResult s = WriteTable(path, spec, Rows(120, &ReceivableRow)); s != DBIERR_NONE) {
     return s;
   }
   return Damage(path, [](TableFile& t) {
@@ -164,17 +152,9 @@ DBIResult Duplicada(const std::filesystem::path& dir) {
 }  // namespace
 
 DBIResult WriteDamagedTables(const std::filesystem::path& dataDir, std::string& failedTable) {
-  struct Table {
-    const char* name;
-    DBIResult (*write)(const std::filesystem::path&);
-  } tables[] = {{"DANIFICADA.DB", &Danificada}, {"DUPLICADA.DB", &Duplicada}};
-  for (const Table& t : tables) {
-    if (DBIResult s = t.write(dataDir); s != DBIERR_NONE) {
-      failedTable = t.name;
-      return s;
-    }
-  }
-  return DBIERR_NONE;
+  static constexpr NamedTable kTables[] = {{"DANIFICADA.DB", &Danificada},
+                                           {"DUPLICADA.DB", &Duplicada}};
+  return WriteTables(dataDir, kTables, failedTable);
 }
 
 }  // namespace make_demo

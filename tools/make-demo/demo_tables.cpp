@@ -8,8 +8,8 @@
 #include "engine/paradox/codepage.h"
 #include "engine/paradox/dates.h"
 #include "engine/paradox/field_types.h"
-#include "engine/paradox/table_writer.h"
 #include "engine/paradox/value.h"
+#include "tools/make-demo/table_writing.h"
 
 namespace make_demo {
 
@@ -21,7 +21,6 @@ using engine::paradox::FieldType;
 using engine::paradox::MakeField;
 using engine::paradox::TableSpec;
 using engine::paradox::Value;
-using Row = std::vector<Value>;
 
 // Text values in the table's code page; the first text that does not convert is remembered.
 class Text {
@@ -42,11 +41,6 @@ class Text {
 
 Value Int(std::int64_t v) { return Value::Int(v); }
 Value Money(double v) { return Value::Double(v); }
-Value Date(int y, unsigned m, unsigned d) {
-  using namespace std::chrono;
-  return Value::Int(engine::paradox::DayNumberFromDate(year{y} / month{m} / day{d}));
-}
-
 const char* const kFirstNames[] = {"Ana", "Bruno", "Carla", "Daniel", "Eduarda", "Fábio",
                                    "Gabriela", "Henrique", "Isabela", "João", "Larissa",
                                    "Marcelo", "Natália", "Otávio", "Patrícia", "Rafael",
@@ -101,19 +95,6 @@ std::string CustomerName(int i) {
          kLastNames[(i * 5 + 3) % nLast];
 }
 
-DBIResult Write(const std::filesystem::path& path, const TableSpec& spec,
-                const std::vector<Row>& rows) {
-  engine::paradox::TableWriter writer;
-  if (DBIResult s = writer.Create(path, spec, engine::paradox::IfExists::Replace);
-      s != DBIERR_NONE) {
-    return s;
-  }
-  for (const Row& row : rows) {
-    if (DBIResult s = writer.Append(row); s != DBIERR_NONE) return s;
-  }
-  return writer.Finish();
-}
-
 // CLIENTES.DB: level 7, keyed on the customer number.
 DBIResult Clientes(const std::filesystem::path& dir) {
   TableSpec spec;
@@ -143,7 +124,7 @@ DBIResult Clientes(const std::filesystem::path& dir) {
                     Date(2015 + i % 9, 1 + i % 12, 1 + (i * 11) % 28)});
   }
   if (text.status() != DBIERR_NONE) return text.status();
-  return Write(dir / "CLIENTES.DB", spec, rows);
+  return WriteTable(dir / "CLIENTES.DB", spec, rows);
 }
 
 // PRODUTOS.DB: level 5, keyed on the product code (upper-case letters and digits).
@@ -178,7 +159,7 @@ DBIResult Produtos(const std::filesystem::path& dir) {
                     Value::Bool(i % 6 == 0), Value::Double(stamp)});
   }
   if (text.status() != DBIERR_NONE) return text.status();
-  return Write(dir / "PRODUTOS.DB", spec, rows);
+  return WriteTable(dir / "PRODUTOS.DB", spec, rows);
 }
 
 // PEDIDOS.DB: level 4, keyed on the order number.
@@ -204,7 +185,7 @@ DBIResult Pedidos(const std::filesystem::path& dir) {
                     text(kFirstNames[(i * 3) % std::size(kFirstNames)])});
   }
   if (text.status() != DBIERR_NONE) return text.status();
-  return Write(dir / "PEDIDOS.DB", spec, rows);
+  return WriteTable(dir / "PEDIDOS.DB", spec, rows);
 }
 
 // NOTAS.DB: level 7, not keyed, with a memo: short notes, one long enough for a block of its
@@ -239,7 +220,7 @@ DBIResult Notas(const std::filesystem::path& dir) {
                     text(kFirstNames[(i * 5) % std::size(kFirstNames)]), std::move(memo)});
   }
   if (text.status() != DBIERR_NONE) return text.status();
-  return Write(dir / "NOTAS.DB", spec, rows);
+  return WriteTable(dir / "NOTAS.DB", spec, rows);
 }
 
 // FORNEC.DB: level 3, not keyed, with the types that level has.
@@ -280,27 +261,18 @@ DBIResult Fornecedores(const std::filesystem::path& dir) {
     ++i;
   }
   if (text.status() != DBIERR_NONE) return text.status();
-  return Write(dir / "FORNEC.DB", spec, rows);
+  return WriteTable(dir / "FORNEC.DB", spec, rows);
 }
 
 }  // namespace
 
 DBIResult WriteDemoTables(const std::filesystem::path& dataDir, std::string& failedTable) {
-  struct Table {
-    const char* name;
-    DBIResult (*write)(const std::filesystem::path&);
-  } tables[] = {{"CLIENTES.DB", &Clientes},
-                {"PRODUTOS.DB", &Produtos},
-                {"PEDIDOS.DB", &Pedidos},
-                {"NOTAS.DB", &Notas},
-                {"FORNEC.DB", &Fornecedores}};
-  for (const Table& t : tables) {
-    if (DBIResult s = t.write(dataDir); s != DBIERR_NONE) {
-      failedTable = t.name;
-      return s;
-    }
-  }
-  return DBIERR_NONE;
+  static constexpr NamedTable kTables[] = {{"CLIENTES.DB", &Clientes},
+                                           {"PRODUTOS.DB", &Produtos},
+                                           {"PEDIDOS.DB", &Pedidos},
+                                           {"NOTAS.DB", &Notas},
+                                           {"FORNEC.DB", &Fornecedores}};
+  return WriteTables(dataDir, kTables, failedTable);
 }
 
 }  // namespace make_demo
