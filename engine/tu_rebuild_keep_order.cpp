@@ -176,19 +176,12 @@ DBIResult OrderKeepingWriter::Finish() {
   pl.tableName = layout.tableName;
   pl.sortOrderCode = s.sortOrderCode;
   pl.indexChangeCount = kChangeCount;
-  paradox::IndexTree tree;
-  if (DBIResult rc = paradox::BuildIndexTree(summary, s.keyWidth, pl.blockSizeCode * 1024u, tree);
+  paradox::AtomicFile px;
+  if (DBIResult rc = paradox::WriteIndexTreeFile(paradox::CompanionPathFor(s.path, "PX"), pl,
+                                                 summary, s.keyWidth, px);
       rc != DBIERR_NONE) {
     return rc;
   }
-  std::vector<std::uint8_t> pxHeader;
-  if (DBIResult rc = paradox::BuildFileHeader(pl, pxHeader); rc != DBIERR_NONE) return rc;
-  paradox::SetChainCounts(pxHeader, paradox::ChainCounts{tree.entries, tree.blockCount, 1, tree.levels});
-  paradox::AtomicFile px;
-  if (DBIResult rc = px.Begin(paradox::CompanionPathFor(s.path, "PX")); rc != DBIERR_NONE) return rc;
-  if (DBIResult rc = px.Write(pxHeader.data(), pxHeader.size()); rc != DBIERR_NONE) return rc;
-  if (DBIResult rc = px.Write(tree.blocks.data(), tree.blocks.size()); rc != DBIERR_NONE) return rc;
-  if (DBIResult rc = px.Flush(); rc != DBIERR_NONE) return rc;
 
   paradox::AtomicFile mb;
   if (s.hasBlobs) {

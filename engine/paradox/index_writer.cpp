@@ -101,4 +101,23 @@ DBIResult BuildIndexTree(const std::vector<BlockSummary>& dataBlocks, unsigned k
   return DBIERR_NONE;
 }
 
+DBIResult WriteIndexTreeFile(const std::filesystem::path& path, const FileHeaderLayout& layout,
+                             const std::vector<BlockSummary>& dataBlocks, unsigned keyWidth,
+                             AtomicFile& out) {
+  IndexTree tree;
+  if (DBIResult rc = BuildIndexTree(dataBlocks, keyWidth, layout.blockSizeCode * 1024u, tree);
+      rc != DBIERR_NONE) {
+    return rc;
+  }
+  std::vector<std::uint8_t> header;
+  if (DBIResult rc = BuildFileHeader(layout, header); rc != DBIERR_NONE) return rc;
+  SetChainCounts(header, ChainCounts{tree.entries, tree.blockCount, 1, tree.levels});
+  if (DBIResult rc = out.Begin(path); rc != DBIERR_NONE) return rc;
+  if (DBIResult rc = out.Write(header.data(), header.size()); rc != DBIERR_NONE) return rc;
+  if (DBIResult rc = out.Write(tree.blocks.data(), tree.blocks.size()); rc != DBIERR_NONE) {
+    return rc;
+  }
+  return out.Flush();
+}
+
 }  // namespace engine::paradox

@@ -5,9 +5,12 @@
 // block 1, then each level from the top down; all blocks form one chain in block-number order.
 // Every block holds one entry less than it could, as Paradox's own index files do.
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "engine/paradox/block_writer.h"
+#include "engine/paradox/file_io.h"
+#include "engine/paradox/header_writer.h"
 #include "engine/status.h"
 
 namespace engine::paradox {
@@ -26,5 +29,13 @@ std::uint8_t IndexBlockSizeCode(unsigned keyWidth);
 // `dataBlocks` in chain order; each firstRecord starts with the key bytes.
 DBIResult BuildIndexTree(const std::vector<BlockSummary>& dataBlocks, unsigned keyWidth,
                          unsigned blockSize, IndexTree& out);
+
+// Builds the tree over `dataBlocks` in blocks of layout.blockSizeCode KB and writes it with
+// the header `layout` describes (its chain counts set from the tree) into `out`, begun on
+// `path` and flushed but not committed: the caller commits it in turn with the files it goes
+// with.
+DBIResult WriteIndexTreeFile(const std::filesystem::path& path, const FileHeaderLayout& layout,
+                             const std::vector<BlockSummary>& dataBlocks, unsigned keyWidth,
+                             AtomicFile& out);
 
 }  // namespace engine::paradox

@@ -171,21 +171,11 @@ DBIResult BuildSecondaryIndex(const std::filesystem::path& tablePath, const Seco
   }
   yl.sortOrderCode = h.sortOrderCode;
   yl.indexChangeCount = kFreshChangeCount;  // mirrors the .X's change counter
-  IndexTree tree;
-  if (DBIResult rc = BuildIndexTree(summary, layout.keyWidth(), yl.blockSizeCode * 1024u, tree);
+  AtomicFile y;
+  if (DBIResult rc = WriteIndexTreeFile(yPath, yl, summary, layout.keyWidth(), y);
       rc != DBIERR_NONE) {
     return rc;
   }
-  std::vector<std::uint8_t> yHeader;
-  if (DBIResult rc = BuildFileHeader(yl, yHeader); rc != DBIERR_NONE) return rc;
-  SetChainCounts(yHeader, ChainCounts{tree.entries, tree.blockCount, 1, tree.levels});
-  AtomicFile y;
-  if (DBIResult rc = y.Begin(yPath); rc != DBIERR_NONE) return rc;
-  if (DBIResult rc = y.Write(yHeader.data(), yHeader.size()); rc != DBIERR_NONE) return rc;
-  if (DBIResult rc = y.Write(tree.blocks.data(), tree.blocks.size()); rc != DBIERR_NONE) {
-    return rc;
-  }
-  if (DBIResult rc = y.Flush(); rc != DBIERR_NONE) return rc;
 
   // A crash between the two renames leaves a .Y without its .X, never an .X without a tree.
   if (DBIResult rc = y.Commit(); rc != DBIERR_NONE) return rc;

@@ -182,21 +182,10 @@ DBIResult WritePrimaryIndex(const std::filesystem::path& tablePath) {
   for (const IndexedBlock& b : blocks) {
     summary.push_back(BlockSummary{b.number, b.firstKey.data(), b.count});
   }
-  IndexTree tree;
-  if (DBIResult rc = BuildIndexTree(summary, kw, layout.blockSizeCode * 1024u, tree);
-      rc != DBIERR_NONE) {
-    return rc;
-  }
-  std::vector<std::uint8_t> header;
-  if (DBIResult rc = BuildFileHeader(layout, header); rc != DBIERR_NONE) return rc;
-  SetChainCounts(header, ChainCounts{tree.entries, tree.blockCount, 1, tree.levels});
   AtomicFile out;
-  if (DBIResult rc = out.Begin(pxPath); rc != DBIERR_NONE) return rc;
-  if (DBIResult rc = out.Write(header.data(), header.size()); rc != DBIERR_NONE) return rc;
-  if (DBIResult rc = out.Write(tree.blocks.data(), tree.blocks.size()); rc != DBIERR_NONE) {
+  if (DBIResult rc = WriteIndexTreeFile(pxPath, layout, summary, kw, out); rc != DBIERR_NONE) {
     return rc;
   }
-  if (DBIResult rc = out.Flush(); rc != DBIERR_NONE) return rc;
   return out.Commit();
 }
 

@@ -318,20 +318,11 @@ DBIResult TableWriter::Finish() {
     pl.tableName = layout.tableName;
     pl.sortOrderCode = s.sortOrderCode;
     pl.indexChangeCount = kChangeCount;
-    IndexTree tree;
-    if (DBIResult rc = BuildIndexTree(summary, s.keyWidth, pl.blockSizeCode * 1024u, tree);
+    if (DBIResult rc =
+            WriteIndexTreeFile(CompanionPath(s.path, "PX"), pl, summary, s.keyWidth, px);
         rc != DBIERR_NONE) {
       return rc;
     }
-    std::vector<std::uint8_t> pxHeader;
-    if (DBIResult rc = BuildFileHeader(pl, pxHeader); rc != DBIERR_NONE) return rc;
-    SetChainCounts(pxHeader, ChainCounts{tree.entries, tree.blockCount, 1, tree.levels});
-    if (DBIResult rc = px.Begin(CompanionPath(s.path, "PX")); rc != DBIERR_NONE) return rc;
-    if (DBIResult rc = px.Write(pxHeader.data(), pxHeader.size()); rc != DBIERR_NONE) return rc;
-    if (DBIResult rc = px.Write(tree.blocks.data(), tree.blocks.size()); rc != DBIERR_NONE) {
-      return rc;
-    }
-    if (DBIResult rc = px.Flush(); rc != DBIERR_NONE) return rc;
   }
 
   // The .MB.
