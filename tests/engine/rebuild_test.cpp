@@ -32,6 +32,18 @@ Files Snapshot(const fs::path& dir, const std::string& base) {
   return files;
 }
 
+// A descriptor over `fields` and `indexes`, its error table "Rebuild.DB" and nothing else set:
+// room for TUFillCRTblDesc to fill.
+CRTblDesc DescriptorOver(std::vector<FLDDesc>& fields, std::vector<IDXDesc>& indexes) {
+  CRTblDesc desc{};
+  std::strcpy(desc.szErrTblName, "Rebuild.DB");
+  desc.iFldCount = static_cast<std::uint16_t>(fields.size());
+  desc.pfldDesc = fields.data();
+  desc.iIdxCount = static_cast<std::uint16_t>(indexes.size());
+  desc.pidxDesc = indexes.data();
+  return desc;
+}
+
 std::set<std::string> AsSet(const std::vector<std::string>& v) { return {v.begin(), v.end()}; }
 
 class RebuildCatalogueTest : public TableUtilityTest,
@@ -199,12 +211,7 @@ TEST_F(TableUtilityTest, RefusesADescriptorThatIsNotTheTablesOwn) {
   MakeSampleTable(db, 10);
   std::vector<FLDDesc> fields(4);
   std::vector<IDXDesc> indexes(1);
-  CRTblDesc desc{};
-  std::strcpy(desc.szErrTblName, "Rebuild.DB");
-  desc.iFldCount = 4;
-  desc.pfldDesc = fields.data();
-  desc.iIdxCount = 1;
-  desc.pidxDesc = indexes.data();
+  CRTblDesc desc = DescriptorOver(fields, indexes);
   ASSERT_EQ(TUFillCRTblDesc(session_, &desc, db.c_str(), 0), DBIERR_NONE);
   auto rebuild = [&](const char* backup) {
     return TURebuildTable(session_, db.c_str(), "PARADOX", backup, "KEYVIOL.DB", "PROBLEM.DB",
@@ -273,12 +280,7 @@ TEST_F(TableUtilityTest, AStructureThatCannotBeReadIsNotRebuilt) {
   MakeSampleTable(db, 10);
   std::vector<FLDDesc> fields(4);
   std::vector<IDXDesc> indexes(1);
-  CRTblDesc desc{};
-  std::strcpy(desc.szErrTblName, "Rebuild.DB");
-  desc.iFldCount = 4;
-  desc.pfldDesc = fields.data();
-  desc.iIdxCount = 1;
-  desc.pidxDesc = indexes.data();
+  CRTblDesc desc = DescriptorOver(fields, indexes);
   ASSERT_EQ(TUFillCRTblDesc(session_, &desc, db.c_str(), 0), DBIERR_NONE);
   Edit(db, [](auto& b) { b[0x78] = 0x7F; });
   const Files before = Snapshot(dataDir_, "CLIENTES");
