@@ -1,7 +1,6 @@
 #include "engine/tu_rebuild_keep_order.h"
 
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <unordered_set>
 
@@ -9,6 +8,7 @@
 #include "engine/paradox/block_writer.h"
 #include "engine/paradox/codepage.h"
 #include "engine/paradox/file_io.h"
+#include "engine/paradox/fresh_table_layout.h"
 #include "engine/paradox/header_writer.h"
 #include "engine/paradox/index_writer.h"
 #include "engine/paradox/secondary_index.h"
@@ -23,9 +23,6 @@ using paradox::FieldDef;
 using paradox::FieldType;
 using paradox::Value;
 
-// The counters Paradox software expects of a fresh table (the .PX mirrors the first).
-constexpr std::uint8_t kChangeCount = 2;
-constexpr std::uint8_t kRestructureCount = 1;
 constexpr std::uint64_t kMaxBlocks = 0xFFFF;
 
 }  // namespace
@@ -135,20 +132,10 @@ DBIResult OrderKeepingWriter::Finish() {
   const unsigned blockSize = s.spec.blockSizeKB * 1024u;
   const std::size_t dataBlocks = paradox::BlocksFor(s.count, s.capacity);
 
-  paradox::FileHeaderLayout layout;
-  layout.fileType = paradox::FileType::KeyedTable;
-  layout.version = s.version;
-  layout.blockSizeCode = static_cast<std::uint8_t>(s.spec.blockSizeKB);
-  layout.fields = s.fileFields;
-  layout.keyFields = static_cast<std::uint16_t>(s.spec.keyFieldCount);
-  paradox::Utf8ToCodePage(s.path.filename().string(), s.textCodePage, layout.tableName);
-  layout.sortOrderName = s.spec.sortOrderName;
-  layout.codePage = s.textCodePage;
-  layout.updateTime = static_cast<std::uint32_t>(std::time(nullptr));
-  layout.sortOrderCode = s.sortOrderCode;
-  layout.changeCount1 = kChangeCount;
-  layout.changeCount2 = kRestructureCount;
-  layout.autoIncrement = s.autoIncrement;
+  // Create refuses an unkeyed spec, so this is a keyed table's header.
+  const paradox::FileHeaderLayout layout =
+      paradox::FreshTableLayout(s.path, s.spec, s.fileFields, s.version, s.sortOrderCode,
+                                s.textCodePage, s.autoIncrement);
   std::vector<std::uint8_t> dbHeader;
   if (DBIResult rc = paradox::BuildFileHeader(layout, dbHeader); rc != DBIERR_NONE) return rc;
   paradox::SetChainCounts(dbHeader, paradox::ChainCounts{static_cast<std::uint32_t>(s.count),
@@ -168,16 +155,9 @@ DBIResult OrderKeepingWriter::Finish() {
   }
   if (DBIResult rc = db.Flush(); rc != DBIERR_NONE) return rc;
 
-  paradox::FileHeaderLayout pl;
-  pl.fileType = paradox::FileType::PrimaryIndex;
-  pl.version = s.version;
-  pl.blockSizeCode = paradox::IndexBlockSizeCode(s.keyWidth);
-  pl.fields.assign(s.fileFields.begin(), s.fileFields.begin() + s.spec.keyFieldCount);
-  pl.tableName = layout.tableName;
-  pl.sortOrderCode = s.sortOrderCode;
-  pl.indexChangeCount = kChangeCount;
   paradox::AtomicFile px;
-  if (DBIResult rc = paradox::WriteIndexTreeFile(paradox::CompanionPathFor(s.path, "PX"), pl,
+  if (DBIResult rc = paradox::WriteIndexTreeFile(paradox::CompanionPathFor(s.path, "PX"),
+                                                 paradox::FreshPrimaryIndexLayout(layout, s.keyWidth),
                                                  summary, s.keyWidth, px);
       rc != DBIERR_NONE) {
     return rc;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <ctime>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
@@ -13,6 +12,7 @@
 #include "engine/paradox/codepage.h"
 #include "engine/paradox/companions.h"
 #include "engine/paradox/file_io.h"
+#include "engine/paradox/fresh_table_layout.h"
 #include "engine/paradox/header.h"
 #include "engine/paradox/header_writer.h"
 #include "engine/paradox/index_writer.h"
@@ -27,10 +27,6 @@ namespace {
 constexpr unsigned kMaxKeyFields = 16;
 constexpr std::size_t kMaxFieldNameBytes = 25;
 constexpr std::size_t kRecordsPerChunk = 4096;
-// Counters as Paradox software expects them of a fresh table: the change counter must be at
-// least 2 before a primary index is used, and the .PX mirrors it.
-constexpr std::uint8_t kChangeCount = 2;
-constexpr std::uint8_t kRestructureCount = 1;
 
 std::string UpperAscii(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -276,20 +272,9 @@ DBIResult TableWriter::Finish() {
   const std::size_t dataBlocks = BlocksFor(s.count, s.capacity);
 
   // The .DB.
-  FileHeaderLayout layout;
-  layout.fileType = keyed ? FileType::KeyedTable : FileType::UnkeyedTable;
-  layout.version = s.version;
-  layout.blockSizeCode = static_cast<std::uint8_t>(s.spec.blockSizeKB);
-  layout.fields = s.fileFields;
-  layout.keyFields = static_cast<std::uint16_t>(s.spec.keyFieldCount);
-  Utf8ToCodePage(s.path.filename().string(), s.textCodePage, layout.tableName);
-  layout.sortOrderName = s.spec.sortOrderName;
-  layout.codePage = s.textCodePage;
-  layout.updateTime = static_cast<std::uint32_t>(std::time(nullptr));
-  layout.sortOrderCode = s.sortOrderCode;
-  layout.changeCount1 = kChangeCount;
-  layout.changeCount2 = kRestructureCount;
-  layout.autoIncrement = s.autoIncrement;
+  const FileHeaderLayout layout = FreshTableLayout(s.path, s.spec, s.fileFields, s.version,
+                                                   s.sortOrderCode, s.textCodePage,
+                                                   s.autoIncrement);
   std::vector<std::uint8_t> dbHeader;
   if (DBIResult rc = BuildFileHeader(layout, dbHeader); rc != DBIERR_NONE) return rc;
   SetChainCounts(dbHeader, ChainCounts{static_cast<std::uint32_t>(s.count),
@@ -310,16 +295,9 @@ DBIResult TableWriter::Finish() {
   // The .PX over the data blocks.
   AtomicFile px;
   if (keyed) {
-    FileHeaderLayout pl;
-    pl.fileType = FileType::PrimaryIndex;
-    pl.version = s.version;
-    pl.blockSizeCode = IndexBlockSizeCode(s.keyWidth);
-    pl.fields.assign(s.fileFields.begin(), s.fileFields.begin() + s.spec.keyFieldCount);
-    pl.tableName = layout.tableName;
-    pl.sortOrderCode = s.sortOrderCode;
-    pl.indexChangeCount = kChangeCount;
-    if (DBIResult rc =
-            WriteIndexTreeFile(CompanionPath(s.path, "PX"), pl, summary, s.keyWidth, px);
+    if (DBIResult rc = WriteIndexTreeFile(CompanionPath(s.path, "PX"),
+                                          FreshPrimaryIndexLayout(layout, s.keyWidth), summary,
+                                          s.keyWidth, px);
         rc != DBIERR_NONE) {
       return rc;
     }
