@@ -13,6 +13,7 @@
 #include "engine/dbtables.h"
 #include "engine/paradox/table_writer.h"
 #include "engine/table.h"
+#include "tests/engine/paradox/temp_dir.h"
 
 namespace engine::testing {
 
@@ -71,15 +72,8 @@ inline void MakeItems(const std::filesystem::path& db, const ItemsTable& t) {
   ASSERT_EQ(w.Finish(), DBIERR_NONE);
 }
 
-inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteBytes(const std::filesystem::path& p, const std::vector<std::uint8_t>& b) {
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
+using paradox::testing::ReadAll;
+using paradox::testing::WriteAll;
 
 // The status of an EDBEngineError that `f` raises, or 0 when it raises none.
 template <typename F>

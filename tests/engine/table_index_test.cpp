@@ -18,10 +18,10 @@ namespace {
 using testing::FilesIn;
 using testing::ItemsTable;
 using testing::MakeItems;
-using testing::ReadBytes;
+using testing::ReadAll;
 using testing::StatusOf;
 using testing::TempFolder;
-using testing::WriteBytes;
+using testing::WriteAll;
 using paradox::MakeField;
 using paradox::TableSpec;
 using paradox::Value;
@@ -257,12 +257,12 @@ TEST_F(TableIndexFolder, UnknownCollationNamesTheSortOrder) {
 // Rewrites the sort order a table and its index files record, the name and the code alike.
 void PatchSortOrder(const std::filesystem::path& p, const std::string& from, const std::string& to,
                     std::uint8_t code) {
-  std::vector<std::uint8_t> b = ReadBytes(p);
+  std::vector<std::uint8_t> b = ReadAll(p);
   b[0x29] = code;
   std::string text(b.begin(), b.end());
   std::size_t at = text.find(from + '\0');
   if (at != std::string::npos && at < 0x800) std::copy(to.begin(), to.end(), b.begin() + at);
-  WriteBytes(p, b);
+  WriteAll(p, b);
 }
 
 TEST_F(TableIndexFolder, IndexUnderAnUncertainSortOrderIsCheckedAsASetAndNeverDropped) {
@@ -281,20 +281,20 @@ TEST_F(TableIndexFolder, IndexUnderAnUncertainSortOrderIsCheckedAsASetAndNeverDr
 
   // Two .X records swapped: the order is not checked, the set still matches. The first
   // records of the first block stay, so the tree still matches too.
-  std::vector<std::uint8_t> x = ReadBytes(file("ITEMS.XG0"));
+  std::vector<std::uint8_t> x = ReadAll(file("ITEMS.XG0"));
   const unsigned headerSize = x[2] | x[3] << 8, rs = x[0] | x[1] << 8;
   const std::size_t a = headerSize + 6 + rs, b = a + rs;
   std::vector<std::uint8_t> swapped = x;
   std::swap_ranges(swapped.begin() + a, swapped.begin() + a + rs, swapped.begin() + b);
   ASSERT_NE(swapped, x);
-  WriteBytes(file("ITEMS.XG0"), swapped);
+  WriteAll(file("ITEMS.XG0"), swapped);
   EXPECT_EQ(StatusOf([&] { t.Open(); }), DBIERR_NONE);
   t.Close();
   // A record changed: the sets differ.
   swapped[a] ^= 0x01;
-  WriteBytes(file("ITEMS.XG0"), swapped);
+  WriteAll(file("ITEMS.XG0"), swapped);
   EXPECT_NE(StatusOf([&] { t.Open(); }), DBIERR_NONE);
-  WriteBytes(file("ITEMS.XG0"), x);
+  WriteAll(file("ITEMS.XG0"), x);
 
   std::string message;
   EXPECT_EQ(StatusOf([&] { t.DeleteIndex("ByName"); }, &message), DBIERR_UNKNOWNCOLLATION);
@@ -330,11 +330,11 @@ TEST_F(TableIndexFolder, OrderIsCheckedWhereItIsCertain) {
   TTable t;
   Name(t);
   t.AddIndex("ByName", "Name;City", {});
-  std::vector<std::uint8_t> x = ReadBytes(file("ITEMS.XG0"));
+  std::vector<std::uint8_t> x = ReadAll(file("ITEMS.XG0"));
   const unsigned headerSize = x[2] | x[3] << 8, rs = x[0] | x[1] << 8;
   const std::size_t a = headerSize + 6 + rs, b = a + 3 * rs;
   std::swap_ranges(x.begin() + a, x.begin() + a + rs, x.begin() + b);
-  WriteBytes(file("ITEMS.XG0"), x);
+  WriteAll(file("ITEMS.XG0"), x);
   t.SetIndexName("ByName");
   EXPECT_EQ(StatusOf([&] { t.Open(); }), DBIERR_INDEXCORRUPT);
 }
@@ -349,10 +349,10 @@ TEST_F(TableIndexFolder, StaleAndDamagedIndexesFailToOpen) {
   // Changes one byte of the nth record of the first block (`at` from the record's start,
   // or from its end when negative).
   auto records = [](const std::filesystem::path& p, std::size_t nth, int at = 1) {
-    std::vector<std::uint8_t> b = ReadBytes(p);
+    std::vector<std::uint8_t> b = ReadAll(p);
     const unsigned headerSize = b[2] | b[3] << 8, rs = b[0] | b[1] << 8;
     b[headerSize + 6 + nth * rs + (at >= 0 ? at : rs + at)] ^= 0x22;
-    WriteBytes(p, b);
+    WriteAll(p, b);
   };
   const Case cases[] = {
       {"records added after the index was made",
@@ -384,10 +384,10 @@ TEST_F(TableIndexFolder, StaleAndDamagedIndexesFailToOpen) {
        [](const TempFolder& d) { std::filesystem::resize_file(d.path() / "ITEMS.X05", 20); },
        "Qty", DBIERR_INDEXCORRUPT},
       {"a broken .X chain", [&](const TempFolder& d) {
-         std::vector<std::uint8_t> b = ReadBytes(d.path() / "ITEMS.X05");
+         std::vector<std::uint8_t> b = ReadAll(d.path() / "ITEMS.X05");
          const unsigned headerSize = b[2] | b[3] << 8;
          b[headerSize + 2] = 7;  // the first block's back link
-         WriteBytes(d.path() / "ITEMS.X05", b);
+         WriteAll(d.path() / "ITEMS.X05", b);
        },
        "Qty", DBIERR_INDEXCORRUPT},
       {"a damaged .PX", [&](const TempFolder& d) { records(d.path() / "ITEMS.PX", 0); }, "",
@@ -458,9 +458,9 @@ TEST_F(TableIndexFolder, ProtectedAndUnreadableTablesRaise) {
     Name(t);
     t.AddIndex("Qty", "Qty", {});
   }
-  std::vector<std::uint8_t> b = ReadBytes(db());
+  std::vector<std::uint8_t> b = ReadAll(db());
   b[0x5C] = 0x9A;  // a password checksum
-  WriteBytes(db(), b);
+  WriteAll(db(), b);
   TTable t;
   Name(t);
   EXPECT_EQ(StatusOf([&] { t.IndexDefs().Update(); }), DBIERR_PASSWORDPROTECTED);

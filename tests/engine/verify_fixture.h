@@ -18,6 +18,7 @@
 #include "engine/paradox/companions.h"
 #include "engine/paradox/table_reader.h"
 #include "engine/paradox/table_writer.h"
+#include "tests/engine/paradox/temp_dir.h"
 #include "engine/paradox/value_codec.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -65,15 +66,8 @@ inline void MakeSampleTable(const fs::path& db, int records = kRecords) {
   ASSERT_EQ(writer.Finish(), DBIERR_NONE);
 }
 
-inline std::vector<std::uint8_t> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void WriteAll(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using paradox::testing::ReadAll;
+using paradox::testing::WriteAll;
 
 // Edits a file's bytes in place.
 inline void Edit(const fs::path& path, const std::function<void(std::vector<std::uint8_t>&)>& edit) {

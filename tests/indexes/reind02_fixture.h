@@ -27,7 +27,7 @@ class AliasFolderTest : public engine::testing::EngineTest {
     engine::testing::WriteFile(IndexFile().string(), text);
   }
   std::string ReadText(const std::filesystem::path& p) const {
-    auto bytes = engine::testing::ReadBytes(p);
+    auto bytes = engine::testing::ReadAll(p);
     return std::string(bytes.begin(), bytes.end());
   }
   // Adds an index to a table of the folder.

@@ -13,8 +13,8 @@ namespace {
 
 using engine::testing::ItemsTable;
 using engine::testing::MakeItems;
-using engine::testing::ReadBytes;
-using engine::testing::WriteBytes;
+using engine::testing::ReadAll;
+using engine::testing::WriteAll;
 using reind02_testing::AliasFolderTest;
 using O = TIndexOption;
 
@@ -113,9 +113,9 @@ void MakeWorkedExample(const std::filesystem::path& db) {
   t.AddIndex("ByName", "Name;City", {O::ixDescending});
   t.AddIndex("ByDate", "Date", {});
   const auto xg0 = db.parent_path() / "ITEMS.XG0";
-  std::vector<std::uint8_t> x = ReadBytes(xg0);
+  std::vector<std::uint8_t> x = ReadAll(xg0);
   x[0x55] |= engine::paradox::kIndexFlagCaseInsensitive;
-  WriteBytes(xg0, x);
+  WriteAll(xg0, x);
 }
 
 TEST_F(IndexFileTest, WorkedExampleIsWrittenByteForByteAndReadsBack) {
@@ -140,9 +140,9 @@ TEST_F(IndexFileTest, WorkedExampleIsWrittenByteForByteAndReadsBack) {
   }
 
   // Saving again with no change leaves the file as it was.
-  const auto first = ReadBytes(IndexFile());
+  const auto first = ReadAll(IndexFile());
   SaveIndexFile("DADOS", IndexFile().string());
-  EXPECT_EQ(ReadBytes(IndexFile()), first);
+  EXPECT_EQ(ReadAll(IndexFile()), first);
 }
 
 TEST_F(IndexFileTest, SaveErasesNothingAndReplacesInPlace) {
