@@ -10,29 +10,15 @@
 
 #include "engine/engine_start.h"
 #include "engine/entry_points.h"
+#include "tests/engine/paradox/temp_dir.h"
 
 namespace engine::testing {
 
-class TempFolder {
+// The engine tests' temporary folder: paths in it come as strings, as the engine takes them.
+class TempFolder : public paradox::testing::TempDir {
  public:
-  TempFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "reindexar-engine-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
+  TempFolder() : TempDir("reindexar-engine-") {}
+  std::string operator/(const std::string& name) const { return (path() / name).string(); }
 };
 
 inline void WriteFile(const std::string& path, const std::string& text) {
