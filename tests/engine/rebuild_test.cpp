@@ -15,6 +15,7 @@
 
 #include "engine/paradox/codepage.h"
 #include "engine/tu_rebuild_swap.h"
+#include "tests/engine/lock_holder.h"
 #include "tests/engine/rebuild_fixture.h"
 #include "tests/engine/verify_catalogue.h"
 #include "tests/engine/verify_secondary.h"
@@ -173,30 +174,12 @@ TEST_F(TableUtilityTest, ATableOpenElsewhereIsNotRebuiltNorTouched) {
   desc.pidxDesc = indexes.data();
   ASSERT_EQ(TUFillCRTblDesc(session_, &desc, db.c_str(), 0), DBIERR_NONE);
 
-  int ready[2], done[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(done), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    close(ready[0]);
-    close(done[1]);
-    int fd = open(db.c_str(), O_RDONLY);
-    char ok = flock(fd, LOCK_SH) == 0 ? 'y' : 'n';
-    (void)!write(ready[1], &ok, 1);
-    (void)!read(done[0], &ok, 1);
-    _exit(0);
+  {
+    LockHolder reader(db, LOCK_SH);
+    EXPECT_EQ(TURebuildTable(session_, db.c_str(), "PARADOX", "Backup.Db", "KEYVIOL.DB",
+                             "PROBLEM.DB", &desc),
+              DBIERR_TABLEINUSE);
   }
-  close(ready[1]);
-  close(done[0]);
-  char ok = 0;
-  ASSERT_EQ(read(ready[0], &ok, 1), 1);
-  ASSERT_EQ(ok, 'y');
-  EXPECT_EQ(TURebuildTable(session_, db.c_str(), "PARADOX", "Backup.Db", "KEYVIOL.DB",
-                           "PROBLEM.DB", &desc),
-            DBIERR_TABLEINUSE);
-  close(done[1]);
-  close(ready[0]);
-  waitpid(child, nullptr, 0);
   EXPECT_EQ(Snapshot(dataDir_, "CLIENTES"), before);
   EXPECT_TRUE(FindRebuildLeftovers(db).empty());
   EXPECT_FALSE(fs::exists(privateDir_ / "Backup.Db"));

@@ -13,6 +13,7 @@
 
 #include "engine/paradox/codepage.h"
 #include "engine/tu_verify_findings.h"
+#include "tests/engine/lock_holder.h"
 #include "tests/engine/verify_catalogue.h"
 
 namespace engine::testing {
@@ -315,42 +316,6 @@ TEST_F(TableUtilityTest, ReportsEachPhaseRisingToOneHundred) {
   }
   for (auto [ph, pct] : gReports) EXPECT_TRUE(ph == 0 || ph == 1 || ph == 2) << ph;
 }
-
-// A child process holds the table's data file with a lock of the given kind until told to go.
-class LockHolder {
- public:
-  LockHolder(const fs::path& db, int op) {
-    int ready[2], done[2];
-    EXPECT_EQ(pipe(ready), 0);
-    EXPECT_EQ(pipe(done), 0);
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      close(done[1]);
-      int fd = open(db.c_str(), O_RDONLY);
-      char c = flock(fd, op) == 0 ? 'y' : 'n';
-      (void)!write(ready[1], &c, 1);
-      (void)!read(done[0], &c, 1);
-      _exit(0);
-    }
-    close(ready[1]);
-    close(done[0]);
-    done_ = done[1];
-    char c = 0;
-    EXPECT_EQ(read(ready[0], &c, 1), 1);
-    EXPECT_EQ(c, 'y');
-    close(ready[0]);
-  }
-  ~LockHolder() {
-    close(done_);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-
- private:
-  pid_t pid_ = -1;
-  int done_ = -1;
-};
 
 TEST_F(TableUtilityTest, VerifiesBesideReadersAndNotBesideAWriter) {
   const fs::path db = dataDir_ / "CLIENTES.DB";
