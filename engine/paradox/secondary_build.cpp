@@ -45,15 +45,15 @@ std::uint8_t DataBlockSizeCode(std::uint8_t tableCode, unsigned recordSize) {
   return 0;
 }
 
-}  // namespace
-
-DBIResult CheckKeysCanBeOrdered(const std::filesystem::path& tablePath,
-                                const SecondaryIndexSpec& spec, std::string& sortOrder) {
-  TableReader table;
+// Opens the table and gathers the records of the index `spec` describes, with their layout.
+// DBIERR_UNKNOWNCOLLATION, the table's sort order in sortOrder, when the place of some key
+// under that order is not certain.
+DBIResult CollectOrderedRecords(const std::filesystem::path& tablePath,
+                                const SecondaryIndexSpec& spec, TableReader& table,
+                                SecondaryLayout& layout, IndexRecords& records,
+                                std::string& sortOrder) {
   if (DBIResult rc = OpenTable(tablePath, table); rc != DBIERR_NONE) return rc;
-  SecondaryLayout layout;
   if (DBIResult rc = layout.Init(table.header(), spec); rc != DBIERR_NONE) return rc;
-  IndexRecords records;
   bool certain = false;
   if (DBIResult rc = CollectIndexRecords(table, layout, spec, records, certain);
       rc != DBIERR_NONE) {
@@ -64,23 +64,26 @@ DBIResult CheckKeysCanBeOrdered(const std::filesystem::path& tablePath,
   return DBIERR_UNKNOWNCOLLATION;
 }
 
+}  // namespace
+
+DBIResult CheckKeysCanBeOrdered(const std::filesystem::path& tablePath,
+                                const SecondaryIndexSpec& spec, std::string& sortOrder) {
+  TableReader table;
+  SecondaryLayout layout;
+  IndexRecords records;
+  return CollectOrderedRecords(tablePath, spec, table, layout, records, sortOrder);
+}
+
 DBIResult BuildSecondaryIndex(const std::filesystem::path& tablePath, const SecondaryIndexSpec& spec,
                               const std::string& suffix, std::string& sortOrder) {
   TableReader table;
-  if (DBIResult rc = OpenTable(tablePath, table); rc != DBIERR_NONE) return rc;
-  const TableHeader& h = table.header();
   SecondaryLayout layout;
-  if (DBIResult rc = layout.Init(h, spec); rc != DBIERR_NONE) return rc;
   IndexRecords records;
-  bool certain = false;
-  if (DBIResult rc = CollectIndexRecords(table, layout, spec, records, certain);
+  if (DBIResult rc = CollectOrderedRecords(tablePath, spec, table, layout, records, sortOrder);
       rc != DBIERR_NONE) {
     return rc;
   }
-  if (!certain) {
-    sortOrder = h.sortOrderName;
-    return DBIERR_UNKNOWNCOLLATION;
-  }
+  const TableHeader& h = table.header();
   const std::vector<std::uint32_t> order = IndexOrder(records, layout);
   if (spec.unique) {
     for (std::size_t i = 1; i < order.size(); ++i) {
