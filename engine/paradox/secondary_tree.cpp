@@ -38,6 +38,19 @@ bool SameTypes(const std::vector<FieldDef>& a, const std::vector<FieldDef>& b) {
   return true;
 }
 
+// The header of a keyed table whose records can be read: DBIERR_NOTKEYED for a table without
+// a primary key, DBIERR_PASSWORDPROTECTED for an encrypted one.
+DBIResult ReadPlainKeyedHeader(const std::filesystem::path& tablePath, TableHeader& table) {
+  if (DBIResult rc = ReadTableHeader(tablePath, table); rc != DBIERR_NONE) return rc;
+  if (!table.isKeyed()) return DBIERR_NOTKEYED;
+  if (table.encrypted()) return DBIERR_PASSWORDPROTECTED;
+  return DBIERR_NONE;
+}
+
+std::vector<FieldDef> PrimaryKeyFields(const TableHeader& table) {
+  return {table.fields.begin(), table.fields.begin() + table.primaryKeyFields};
+}
+
 }  // namespace
 
 DBIResult ReadIndexedBlocks(const std::filesystem::path& dataPath, unsigned keyWidth,
@@ -128,17 +141,14 @@ DBIResult CheckIndexTree(const std::filesystem::path& treePath,
 
 DBIResult CheckPrimaryIndex(const std::filesystem::path& tablePath) {
   TableHeader table;
-  if (DBIResult rc = ReadTableHeader(tablePath, table); rc != DBIERR_NONE) return rc;
-  if (!table.isKeyed()) return DBIERR_NOTKEYED;
-  if (table.encrypted()) return DBIERR_PASSWORDPROTECTED;
+  if (DBIResult rc = ReadPlainKeyedHeader(tablePath, table); rc != DBIERR_NONE) return rc;
   auto px = FindCompanion(tablePath, "PX");
   if (!px) return DBIERR_INDEXCORRUPT;
   TableHeader pxHeader;
   if (ReadTableHeader(*px, pxHeader) != DBIERR_NONE) return DBIERR_INDEXCORRUPT;
   if (pxHeader.fileType != FileType::PrimaryIndex) return DBIERR_INDEXCORRUPT;
   if (pxHeader.sortOrderCode != table.sortOrderCode) return DBIERR_INDEXOUTOFDATE;
-  std::vector<FieldDef> keyFields(table.fields.begin(),
-                                  table.fields.begin() + table.primaryKeyFields);
+  const std::vector<FieldDef> keyFields = PrimaryKeyFields(table);
   std::vector<IndexedBlock> blocks;
   if (DBIResult rc = ReadIndexedBlocks(tablePath, KeyWidth(keyFields), blocks);
       rc != DBIERR_NONE) {
@@ -149,11 +159,8 @@ DBIResult CheckPrimaryIndex(const std::filesystem::path& tablePath) {
 
 DBIResult WritePrimaryIndex(const std::filesystem::path& tablePath) {
   TableHeader table;
-  if (DBIResult rc = ReadTableHeader(tablePath, table); rc != DBIERR_NONE) return rc;
-  if (!table.isKeyed()) return DBIERR_NOTKEYED;
-  if (table.encrypted()) return DBIERR_PASSWORDPROTECTED;
-  std::vector<FieldDef> keyFields(table.fields.begin(),
-                                  table.fields.begin() + table.primaryKeyFields);
+  if (DBIResult rc = ReadPlainKeyedHeader(tablePath, table); rc != DBIERR_NONE) return rc;
+  const std::vector<FieldDef> keyFields = PrimaryKeyFields(table);
   const unsigned kw = KeyWidth(keyFields);
   std::vector<IndexedBlock> blocks;
   if (DBIResult rc = ReadIndexedBlocks(tablePath, kw, blocks); rc != DBIERR_NONE) return rc;
