@@ -182,7 +182,9 @@ TEST(DamagedFiles, FilesThatAreNotThere) {
 
   Fixture f;
   ASSERT_EQ(::chmod(f.db.c_str(), 0), 0);
-  if (::geteuid() != 0) EXPECT_EQ(r.Open(f.db), DBIERR_OSACCESS);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(r.Open(f.db), DBIERR_OSACCESS);
+  }
 }
 
 TEST(DamagedFiles, MissingOrDamagedMbFile) {

@@ -180,7 +180,9 @@ TEST_P(RoundTrip, EveryFieldTypeReadsBackAndTheFilesAreWellFormed) {
 
   TableHeader h;
   ASSERT_EQ(ReadTableHeader(db, h), DBIERR_NONE);
-  if (level >= 5) EXPECT_EQ(h.autoIncrement, n);
+  if (level >= 5) {
+    EXPECT_EQ(h.autoIncrement, n);
+  }
   const unsigned keyWidth = keyed ? FieldWidth(spec.fields[0].type, spec.fields[0].size) : 0;
   auto dataBlocks = ExpectWellFormedData(db, spec, n, keyWidth);
   auto px = FindCompanion(db, "PX");
@@ -188,7 +190,9 @@ TEST_P(RoundTrip, EveryFieldTypeReadsBackAndTheFilesAreWellFormed) {
   if (keyed) ExpectWellFormedIndex(*px, db, dataBlocks, keyWidth, 1);
   auto mb = FindCompanion(db, "MB");
   EXPECT_EQ(mb.has_value(), level >= 4);
-  if (mb) EXPECT_EQ(std::filesystem::file_size(*mb) % 4096, 0u);
+  if (mb) {
+    EXPECT_EQ(std::filesystem::file_size(*mb) % 4096, 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(LevelsBlockSizesKeys, RoundTrip,
@@ -242,7 +246,7 @@ TEST(RoundTripShapes, IndexTreesOfSeveralLevels) {
     std::vector<Record> records;
     for (std::size_t i = 0; i < c.records; ++i) {
       std::int64_t k = testing::ShuffledKey(i, c.records);
-      char key[16];
+      char key[24];
       std::snprintf(key, sizeof key, "K%08lld", static_cast<long long>(k));
       records.push_back({c.key.type == FieldType::Long ? Value::Int(k) : Value::Bytes(key),
                          Value::Bytes("x")});
