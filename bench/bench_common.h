@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -69,6 +70,16 @@ struct ScratchFolder {
   ScratchFolder() {
     path = std::filesystem::temp_directory_path() / ("reindexar-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(path);
+  }
+  // Points the engine at a configuration of its own here, with its private folder inside, so
+  // that result tables land in the scratch folder. Call before the engine first starts.
+  void UseAsEngineHome() const {
+    const std::string cfg = (path / "engine.cfg").string();
+    if (FILE* f = std::fopen(cfg.c_str(), "w")) {
+      std::fprintf(f, "[Engine]\nPRIVATE DIR=%s\n", (path / "priv").c_str());
+      std::fclose(f);
+    }
+    ::setenv("REINDEXAR_ENGINE_CFG", cfg.c_str(), 1);
   }
   ~ScratchFolder() {
     std::error_code ec;

@@ -77,12 +77,7 @@ std::uint64_t Rebuild(const fs::path& db) {
 int main(int argc, char** argv) {
   const std::uint64_t records = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
   bench::ScratchFolder scratch;
-  const std::string cfg = (scratch.path / "engine.cfg").string();
-  if (FILE* f = std::fopen(cfg.c_str(), "w")) {
-    std::fprintf(f, "[Engine]\nPRIVATE DIR=%s\n", (scratch.path / "priv").c_str());
-    std::fclose(f);
-  }
-  ::setenv("REINDEXAR_ENGINE_CFG", cfg.c_str(), 1);
+  scratch.UseAsEngineHome();
 
   const fs::path db = scratch.path / "BENCH.DB";
   std::printf("writing a level-7 keyed table of %llu records...\n",

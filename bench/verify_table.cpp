@@ -38,12 +38,7 @@ std::uint64_t Verify(const std::filesystem::path& db) {
 int main(int argc, char** argv) {
   const std::uint64_t records = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
   bench::ScratchFolder scratch;
-  const std::string cfg = (scratch.path / "engine.cfg").string();
-  if (FILE* f = std::fopen(cfg.c_str(), "w")) {
-    std::fprintf(f, "[Engine]\nPRIVATE DIR=%s\n", (scratch.path / "priv").c_str());
-    std::fclose(f);
-  }
-  ::setenv("REINDEXAR_ENGINE_CFG", cfg.c_str(), 1);
+  scratch.UseAsEngineHome();
 
   bool ok = true;
   for (std::uint64_t n : {records / 10, records}) {
