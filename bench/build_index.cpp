@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "bench/bench_common.h"
-#include "engine/dbtables.h"
+#include "engine/access/dbtables.h"
 #include "engine/paradox/table_reader.h"
 #include "engine/paradox/table_writer.h"
-#include "engine/table.h"
+#include "engine/access/table.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "bench/bench_table.h"
 #include "engine/dbi.h"
 #include "engine/paradox/table_writer.h"
-#include "engine/tu_descriptor.h"
+#include "engine/session/tu_descriptor.h"
 
 namespace {
 

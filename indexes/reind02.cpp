@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "engine/dbtables.h"
-#include "engine/table.h"
+#include "engine/access/dbtables.h"
+#include "engine/access/table.h"
 #include "platform/message_dlg.h"
 #include "rtl/exceptions.h"
 #include "rtl/inifile.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/index_defs.h"
+#include "engine/access/index_defs.h"
 
 using engine::TIndexOption;
 using engine::TIndexOptions;

@@ -1,6 +1,6 @@
 #include "repair/TUtil32.h"
 
-#include "engine/entry_points.h"
+#include "engine/session/entry_points.h"
 
 namespace tutil32 {
 

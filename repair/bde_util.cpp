@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "engine/dbtables.h"
-#include "engine/entry_points.h"
+#include "engine/access/dbtables.h"
+#include "engine/session/entry_points.h"
 #include "repair/main.h"
 
 static_assert(offsetof(TBDEUtil, ProgressInfo) < offsetof(TBDEUtil, TableProps) &&

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/config.h"
-#include "engine/entry_points.h"
+#include "engine/session/config.h"
+#include "engine/session/entry_points.h"
 #include "forms/glyphs.h"
 #include "indexes/zembrit01.h"
 #include "platform/error_box.h"

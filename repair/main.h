@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <string>
 
-#include "engine/dbtables.h"
+#include "engine/access/dbtables.h"
 #include "repair/bde_util.h"
 #include "forms/main_layout.h"
 

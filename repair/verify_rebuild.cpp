@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/dbtables.h"
+#include "engine/access/dbtables.h"
 #include "platform/message_dlg.h"
 #include "platform/screen_cursor.h"
 #include "repair/main.h"

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "engine/engine_start.h"
-#include "engine/entry_points.h"
+#include "engine/session/engine_start.h"
+#include "engine/session/entry_points.h"
 #include "tests/engine/paradox/temp_dir.h"
 
 namespace engine::testing {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/dbtables.h"
+#include "engine/access/dbtables.h"
 #include "engine/paradox/table_writer.h"
-#include "engine/table.h"
+#include "engine/access/table.h"
 #include "tests/engine/paradox/temp_dir.h"
 
 namespace engine::testing {

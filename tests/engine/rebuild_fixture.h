@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/tu_descriptor.h"
+#include "engine/session/tu_descriptor.h"
 #include "tests/engine/verify_fixture.h"
 
 namespace engine::testing {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/dbi.h"
-#include "engine/engine_start.h"
+#include "engine/session/engine_start.h"
 #include "engine/paradox/bytes.h"
 #include "engine/paradox/companions.h"
 #include "engine/paradox/table_reader.h"

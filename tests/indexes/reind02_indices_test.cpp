@@ -5,7 +5,7 @@
 #include <climits>
 #include <string>
 
-#include "engine/dbtables.h"
+#include "engine/access/dbtables.h"
 #include "rtl/exceptions.h"
 #include "tests/indexes/reind02_fixture.h"
 

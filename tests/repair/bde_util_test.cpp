@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "engine/dbi.h"
-#include "engine/entry_points.h"
+#include "engine/session/entry_points.h"
 #include "engine/progress.h"
 #include "tests/repair/main_window_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <deque>
 
 #include "engine/dbi.h"
-#include "engine/entry_points.h"
+#include "engine/session/entry_points.h"
 #include "tests/repair/main_window_fixture.h"
 
 namespace repair::testing {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/dbi.h"
-#include "engine/entry_points.h"
+#include "engine/session/entry_points.h"
 #include "platform/box_seam.h"
 #include "platform/screen_cursor.h"
 #include "tests/engine/verify_fixture.h"

@@ -1,0 +1,388 @@
+// TURebuildTable: makes a table anew from every record that can still be read, with a backup
+// of the old files first, and puts the new files in place of the old ones so that a stop at
+// any moment leaves one whole table.
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/dbi.h"
+#include "engine/session/names.h"
+#include "engine/paradox/blob_file.h"
+#include "engine/paradox/companions.h"
+#include "engine/paradox/secondary_build.h"
+#include "engine/paradox/secondary_index.h"
+#include "engine/paradox/table_writer.h"
+#include "engine/paradox/value_codec.h"
+#include "engine/progress.h"
+#include "engine/session/tu_descriptor.h"
+#include "engine/rebuild/tu_rebuild_backup.h"
+#include "engine/rebuild/tu_rebuild_header.h"
+#include "engine/rebuild/tu_rebuild_keep_order.h"
+#include "engine/rebuild/tu_rebuild_salvage.h"
+#include "engine/rebuild/tu_rebuild_swap.h"
+#include "engine/session/tu_session.h"
+#include "engine/verify/tu_verify_blocks.h"
+#include "engine/verify/tu_verify_findings.h"
+#include "engine/verify/tu_verify_lock.h"
+#include "engine/verify/tu_verify_validity.h"
+#include "engine/verify/tu_verify_values.h"
+
+namespace engine {
+
+namespace {
+
+namespace fs = std::filesystem;
+using paradox::FieldDef;
+using paradox::Value;
+
+// The new table's structure: the descriptor's fields, which must be the table's own (a rebuild
+// keeps the structure; only names may differ), and the table's key, level, blocks and order.
+DBIResult SpecFromDescriptor(const CRTblDesc& desc, const TableStructure& t,
+                             paradox::TableSpec& spec) {
+  const paradox::TableHeader& h = t.header;
+  if (desc.iFldCount != h.numFields || desc.pfldDesc == nullptr) return DBIERR_INVALIDPARAM;
+  const auto* fields = static_cast<const FLDDesc*>(desc.pfldDesc);
+  spec.fields.clear();
+  for (std::size_t i = 0; i < h.numFields; ++i) {
+    const FLDDesc& f = fields[i];
+    if (f.iFldType != static_cast<std::uint16_t>(h.fields[i].type) || f.iUnits1 != h.fields[i].size) {
+      return DBIERR_INVALIDPARAM;
+    }
+    FieldDef def = h.fields[i];
+    const std::size_t len = strnlen(f.szName, sizeof f.szName);
+    if (len > 0) def.name.assign(f.szName, len);
+    spec.fields.push_back(def);
+  }
+  std::uint16_t keyFields = 0;
+  if (desc.iIdxCount > 0 && desc.pidxDesc != nullptr) {
+    const auto* idx = static_cast<const IDXDesc*>(desc.pidxDesc);
+    if (idx[0].bPrimary) keyFields = idx[0].iFldsInKey;
+  }
+  if (keyFields != h.primaryKeyFields) return DBIERR_INVALIDPARAM;
+  spec.keyFieldCount = keyFields;
+  spec.level = h.tableLevel();
+  spec.blockSizeKB = h.blockSizeCode;
+  spec.sortOrderName = h.sortOrderName;
+  if (h.hasExtended) spec.codePage = h.codePage;
+  return DBIERR_NONE;
+}
+
+class Rebuild {
+ public:
+  Rebuild(const fs::path& db, const TableStructure& t, const paradox::ReadOnlyFile& file)
+      : db_(db), t_(t), file_(file) {}
+
+  // Writes the new table under its work names, and the key-violation, problem and error
+  // tables; leaves the swap to the caller.
+  DBIResult Run(const paradox::TableSpec& spec, const fs::path& keyviolPath,
+                const fs::path& problemPath, const fs::path& errorPath);
+  // One walk over the old file into the new table, keeping the file's order or sorting.
+  DBIResult Pass(const paradox::TableSpec& spec, bool keepOrder, const fs::path& keyviolPath,
+                 const fs::path& problemPath);
+  // Notes of what the new table does not carry over (its secondary indexes).
+  FindingList& errors() { return errors_; }
+
+ private:
+  void Lost(std::string what, std::int64_t block = -1, std::int64_t record = -1) {
+    errors_.Report(Finding{FindingLevel::Repairable, std::move(what), db_.filename().string(),
+                           block, record});
+  }
+  DBIResult Carry(const SalvagedRecord& rec);
+  // One field's value; false when the stored bytes hold none the type can have.
+  bool Decode(std::size_t field, const std::uint8_t* at, Value& out, std::string& why);
+
+  const fs::path& db_;
+  const TableStructure& t_;
+  const paradox::ReadOnlyFile& file_;
+  paradox::TableWriter table_;
+  std::vector<ValidityCheck> checks_;
+  OrderKeepingWriter kept_;
+  bool keepOrder_ = false;
+  unsigned lastPct_ = 0;
+  paradox::TableWriter keyviol_;
+  paradox::TableWriter problem_;
+  FindingList errors_;
+  enum class Mb { Untried, Open, Missing } mbState_ = Mb::Untried;
+  paradox::ReadOnlyFile mb_;
+  std::vector<Value> values_;
+  std::uint64_t carried_ = 0;
+  std::string keyviolName_;
+  std::string problemName_;
+};
+
+bool Rebuild::Decode(std::size_t i, const std::uint8_t* at, Value& out, std::string& why) {
+  const FieldDef& f = t_.header.fields[i];
+  if (!paradox::IsBlobType(f.type)) {
+    if (const char* problem = FieldValueProblem(f, at)) {
+      // Stray bytes past an alpha value's end are dropped; the value itself is sound.
+      if (f.type != paradox::FieldType::Alpha) {
+        why = problem;
+        out = Value::Null();
+        return false;
+      }
+    }
+    paradox::DecodeFieldInto(f, at, out);
+    return true;
+  }
+  const paradox::BlobRef ref = paradox::DecodeBlobRef(f, at);
+  out = Value::Null();
+  if (ref.is_blank()) return true;
+  if (ref.in_leader()) {
+    if (ref.length > ref.leader.size()) {
+      why = "valor de blob perdido";
+      return false;
+    }
+    out = Value::Bytes(std::string(ref.leader.substr(0, ref.length)));
+    return true;
+  }
+  if (mbState_ == Mb::Untried) {
+    auto path = paradox::FindCompanion(db_, "MB");
+    mbState_ = path && mb_.Open(*path, DBIERR_NOBLOBFILE) == DBIERR_NONE ? Mb::Open : Mb::Missing;
+  }
+  std::string bytes;
+  if (mbState_ != Mb::Open || paradox::ReadMbBlob(mb_, f, ref, bytes) != DBIERR_NONE) {
+    why = "valor de blob ilegível";
+    return false;
+  }
+  out = Value::Bytes(std::move(bytes));
+  return true;
+}
+
+DBIResult Rebuild::Carry(const SalvagedRecord& rec) {
+  const auto& fields = t_.header.fields;
+  values_.resize(fields.size());
+  bool sound = true;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    std::string why;
+    if (!Decode(i, rec.data + t_.offsets[i], values_[i], why)) {
+      sound = false;
+      Lost(why + " no campo " + fields[i].name + ": valor descartado, registro em " +
+               problemName_,
+           rec.block, rec.position);
+    }
+  }
+  if (sound && !checks_.empty()) {
+    const std::string broken = BrokenValidityCheck(checks_, t_, rec.data);
+    if (!broken.empty()) {
+      sound = false;
+      Lost("registro que não cumpre as regras de validade (" + broken + "): registro em " +
+               problemName_,
+           rec.block, rec.position);
+    }
+  }
+  if (sound) {
+    const DBIResult rc = keepOrder_ ? kept_.Append(values_) : table_.Append(values_);
+    if (rc == DBIERR_NONE) {
+      ++carried_;
+      return DBIERR_NONE;
+    }
+    if (rc == DBIERR_KEYVIOL) {
+      if (keyviol_.Append(values_) == DBIERR_NONE) return DBIERR_NONE;
+      Lost("registro com chave repetida que não pôde ir para " + keyviolName_, rec.block,
+           rec.position);
+      return DBIERR_NONE;
+    }
+    if (rc == DBIERR_UNKNOWNCOLLATION || rc == DBIERR_TABLEFULL) return rc;
+    Lost("registro com um valor que a tabela não aceita: registro em " + problemName_, rec.block,
+         rec.position);
+  }
+  if (problem_.Append(values_) != DBIERR_NONE) {
+    Lost("registro que não pôde ser aproveitado", rec.block, rec.position);
+  }
+  return DBIERR_NONE;
+}
+
+DBIResult Rebuild::Pass(const paradox::TableSpec& spec, bool keepOrder,
+                        const fs::path& keyviolPath, const fs::path& problemPath) {
+  keepOrder_ = keepOrder;
+  paradox::TableSpec loose = spec;  // the same fields, without a key: repeated keys fit
+  loose.keyFieldCount = 0;
+  const fs::path work = RebuildWorkFile(db_, "DB");
+  if (DBIResult rc = keepOrder ? kept_.Create(work, spec)
+                               : table_.Create(work, spec, paradox::IfExists::Replace);
+      rc != DBIERR_NONE) {
+    return rc;
+  }
+  if (DBIResult rc = keyviol_.Create(keyviolPath, loose, paradox::IfExists::Replace); rc != DBIERR_NONE) {
+    return rc;
+  }
+  if (DBIResult rc = problem_.Create(problemPath, loose, paradox::IfExists::Replace); rc != DBIERR_NONE) {
+    return rc;
+  }
+  const DBIResult walk = SalvageRecords(
+      file_, t_, errors_, [this](const SalvagedRecord& rec) { return Carry(rec); },
+      [&](std::uint32_t done, std::uint32_t total) {
+        // Reading is most of the work; writing the files takes the rest.
+        const unsigned pct = total == 0 ? 80 : static_cast<unsigned>(std::uint64_t(done) * 80 / total);
+        if (pct > lastPct_) ReportProgress(kPhaseRebuild, static_cast<std::uint16_t>(lastPct_ = pct));
+      });
+  if (walk != DBIERR_NONE) return walk;
+  if (DBIResult rc = keepOrder ? kept_.Finish() : table_.Finish(); rc != DBIERR_NONE) return rc;
+  if (DBIResult rc = keyviol_.Finish(); rc != DBIERR_NONE) return rc;
+  return problem_.Finish();
+}
+
+DBIResult Rebuild::Run(const paradox::TableSpec& spec, const fs::path& keyviolPath,
+                       const fs::path& problemPath, const fs::path& errorPath) {
+  keyviolName_ = keyviolPath.filename().string();
+  problemName_ = problemPath.filename().string();
+  const bool checksRead = ReadValidityChecks(db_, t_, checks_) == DBIERR_NONE;
+  if (!checksRead) checks_.clear();
+  DBIResult rc = Pass(spec, false, keyviolPath, problemPath);
+  if (rc == DBIERR_UNKNOWNCOLLATION) {
+    // The keys cannot be ordered under the table's sort order: once more, keeping the order
+    // the file holds them in. The first pass's findings will be found again.
+    errors_ = FindingList{};
+    rc = Pass(spec, true, keyviolPath, problemPath);
+    if (rc == DBIERR_NONE) {
+      errors_.Report(Finding{FindingLevel::Note,
+                             "o motor não conhece a ordenação " + spec.sortOrderName +
+                                 " destas chaves: os registros ficaram na ordem em que o "
+                                 "arquivo os guardava e só chaves idênticas byte a byte "
+                                 "foram tratadas como repetidas",
+                             db_.filename().string(), -1, -1});
+    }
+  }
+  if (!checksRead) {
+    errors_.Report(Finding{FindingLevel::Note,
+                           "o arquivo .VAL está danificado: as regras de validade não foram "
+                           "aplicadas",
+                           db_.filename().string(), -1, -1});
+  }
+  if (rc != DBIERR_NONE) {
+    WriteFindingTable(errorPath, errors_.rows());
+    return rc;
+  }
+  RebuildStep("new-written");
+  ReportProgress(kPhaseRebuild, 90);
+  return DBIERR_NONE;
+}
+
+// The file of the table for `ext` as spelled on disk, or the spelling the new one gets.
+fs::path InstalledName(const fs::path& db, const std::string& ext) {
+  if (auto found = paradox::FindCompanion(db, ext)) return *found;
+  return db.parent_path() / (db.stem().string() + "." + ext);
+}
+
+}  // namespace
+
+DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char* pszDriverType,
+                         const char* pszBackupTblName, const char* pszKeyviolName,
+                         const char* pszProblemTblName, CRTblDesc* pTblDesc) {
+  if (!TUSessionOpen(hTUSession)) return DBIERR_INVALIDHNDL;
+  if (pszTableName == nullptr || pszDriverType == nullptr || pTblDesc == nullptr) {
+    return DBIERR_INVALIDPARAM;
+  }
+  if (!SameText(pszDriverType, "PARADOX")) return DBIERR_NOTSUPPORTED;
+  const std::string errName(pTblDesc->szErrTblName,
+                            strnlen(pTblDesc->szErrTblName, sizeof pTblDesc->szErrTblName));
+  fs::path backupPath, keyviolPath, problemPath, errorPath;
+  for (auto [name, path] : {std::pair{pszBackupTblName, &backupPath},
+                            std::pair{pszKeyviolName, &keyviolPath},
+                            std::pair{pszProblemTblName, &problemPath},
+                            std::pair{errName.c_str(), &errorPath}}) {
+    if (DBIResult rc = ResultTablePath(name, *path); rc != DBIERR_NONE) return rc;
+  }
+
+  const fs::path db(pszTableName);
+  // A result table of the table's own name in its own folder would be written over it.
+  for (const fs::path* result : {&backupPath, &keyviolPath, &problemPath, &errorPath}) {
+    std::error_code ec;
+    if (SameText(result->stem().string(), db.stem().string()) &&
+        fs::equivalent(result->parent_path(), db.parent_path().empty() ? "." : db.parent_path(), ec)) {
+      return DBIERR_INVALIDPARAM;
+    }
+  }
+  TableLock lock;
+  if (DBIResult rc = lock.Acquire(db, TableLock::Mode::Exclusive); rc != DBIERR_NONE) return rc;
+  if (DBIResult rc = RecoverInterruptedRebuild(db); rc != DBIERR_NONE) return rc;
+
+  paradox::ReadOnlyFile file;
+  TableStructure t;
+  if (DBIResult rc = OpenTableStructure(db, file, t); rc != DBIERR_NONE) return rc;
+  if (t.header.encrypted()) return DBIERR_PASSWORDPROTECTED;
+  paradox::TableSpec spec;
+  if (DBIResult rc = SpecFromDescriptor(*pTblDesc, t, spec); rc != DBIERR_NONE) return rc;
+
+  ReportProgress(kPhaseRebuild, 0);
+  if (DBIResult rc = BackupTable(db, backupPath); rc != DBIERR_NONE) return rc;
+  RebuildStep("backup-written");
+
+  Rebuild rebuild(db, t, file);
+  SwapPlan plan;
+  const std::vector<paradox::SecondaryIndex> secondary = paradox::ListSecondaryIndexes(db, t.header);
+  for (const fs::path& p : paradox::ListIndexFiles(db).unpaired) plan.removals.push_back(p);
+
+  // Work files that will not be installed: all of them when the rebuild fails.
+  auto discard = [&](const SwapPlan* keep) {
+    for (const fs::path& left : FindRebuildLeftovers(db)) {
+      bool planned = false;
+      if (keep) {
+        for (const auto& rename : keep->renames) planned |= rename.first.filename() == left.filename();
+      }
+      std::error_code ec;
+      if (!planned) fs::remove(left, ec);
+    }
+  };
+  if (DBIResult rc = rebuild.Run(spec, keyviolPath, problemPath, errorPath); rc != DBIERR_NONE) {
+    discard(nullptr);
+    return rc;
+  }
+  file.Close();
+  if (DBIResult rc = KeepHeaderCounters(t.header, RebuildWorkFile(db, "DB")); rc != DBIERR_NONE) {
+    discard(nullptr);
+    return rc;
+  }
+
+  // Each secondary index is built anew over the new table; one that cannot be leaves the
+  // table (its old files would not match the new blocks) and stays in the backup.
+  const fs::path workDb = RebuildWorkFile(db, "DB");
+  for (const paradox::SecondaryIndex& index : secondary) {
+    const std::string x = (index.spec.composite ? "XG" : "X") + index.suffix;
+    const std::string y = (index.spec.composite ? "YG" : "Y") + index.suffix;
+    std::string sortOrder;
+    DBIResult built = index.data.empty() || index.tree.empty()
+                          ? DBIResult(DBIERR_INDEXCORRUPT)
+                          : paradox::BuildSecondaryIndex(workDb, index.spec, index.suffix, sortOrder);
+    std::error_code ec;
+    if (built == DBIERR_NONE && fs::exists(RebuildWorkFile(db, x), ec) &&
+        fs::exists(RebuildWorkFile(db, y), ec)) {
+      for (const std::string& ext : {y, x}) {
+        plan.renames.emplace_back(RebuildWorkFile(db, ext), InstalledName(db, ext));
+      }
+      continue;
+    }
+    for (const fs::path& old : {index.data, index.tree}) {
+      if (old.empty()) continue;
+      plan.removals.push_back(old);
+      rebuild.errors().Report(Finding{FindingLevel::Repairable,
+                                      "índice secundário não reconstruído (" + StatusMessage(built) +
+                                          "): está na cópia de segurança " +
+                                          backupPath.filename().string(),
+                                      old.filename().string(), -1, -1});
+    }
+  }
+  if (DBIResult rc = WriteFindingTable(errorPath, rebuild.errors().rows()); rc != DBIERR_NONE) {
+    discard(nullptr);
+    return rc;
+  }
+
+  // The index and blob files go in before the data file; an old one the new table lacks goes.
+  for (const std::string ext : {"PX", "MB"}) {
+    const fs::path work = RebuildWorkFile(db, ext);
+    std::error_code ec;
+    if (fs::exists(work, ec)) {
+      plan.renames.emplace_back(work, InstalledName(db, ext));
+    } else if (auto old = paradox::FindCompanion(db, ext)) {
+      plan.removals.push_back(*old);
+    }
+  }
+  plan.renames.emplace_back(RebuildWorkFile(db, "DB"), db);
+  discard(&plan);
+  if (DBIResult rc = InstallRebuiltTable(db, plan); rc != DBIERR_NONE) return rc;
+  ReportProgress(kPhaseRebuild, 100);
+  return DBIERR_NONE;
+}
+
+}  // namespace engine

@@ -1,0 +1,628 @@
+#include "engine/verify/tu_verify_scan.h"
+
+#include <bit>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/paradox/blob_file.h"
+#include "engine/paradox/bytes.h"
+#include "engine/paradox/companions.h"
+#include "engine/paradox/secondary_check.h"
+#include "engine/paradox/secondary_index.h"
+#include "engine/paradox/sort_orders.h"
+#include "engine/paradox/table_reader.h"
+#include "engine/paradox/value_codec.h"
+#include "engine/session/names.h"
+#include "engine/progress.h"
+#include "engine/rebuild/tu_rebuild_swap.h"
+#include "engine/verify/tu_verify_blocks.h"
+#include "engine/verify/tu_verify_validity.h"
+#include "engine/verify/tu_verify_values.h"
+
+namespace engine {
+
+namespace {
+
+// memcmp's order of two keys, a word at a time: keys are short and compared once a record.
+int CompareKeys(const std::uint8_t* a, const std::uint8_t* b, unsigned n) {
+  unsigned i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= n; i += 8) {
+      std::uint64_t x, y;
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+    }
+  }
+  for (; i < n; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return 0;
+}
+
+namespace fs = std::filesystem;
+using paradox::FieldDef;
+using paradox::FieldType;
+
+std::string N(std::uint64_t v) { return std::to_string(v); }
+
+// Reports a phase's progress only when the percentage changes.
+class PhaseProgress {
+ public:
+  PhaseProgress(std::uint8_t phase, std::uint64_t total) : phase_(phase), total_(total) {
+    ReportProgress(phase_, 0);
+  }
+  void At(std::uint64_t done) {
+    const unsigned pct = total_ == 0 ? 100 : static_cast<unsigned>(std::min<std::uint64_t>(
+                                                 100, done * 100 / total_));
+    if (pct != last_) {
+      last_ = pct;
+      ReportProgress(phase_, static_cast<std::uint16_t>(pct));
+    }
+  }
+  void Done() { At(total_); }
+
+ private:
+  std::uint8_t phase_;
+  std::uint64_t total_;
+  unsigned last_ = 0;
+};
+
+class Verifier {
+ public:
+  Verifier(const fs::path& db, FindingReporter& out) : db_(db), out_(out) {}
+  DBIResult Run();
+
+ private:
+  void Report(FindingLevel level, std::string what, std::int64_t block = -1,
+              std::int64_t record = -1, std::string file = {}) {
+    damageFound_ = damageFound_ || level == FindingLevel::Repairable;
+    out_.Report(Finding{level, std::move(what), file.empty() ? db_.filename().string() : file,
+                        block, record});
+  }
+  void Damage(std::string what, std::int64_t block = -1, std::int64_t record = -1) {
+    Report(FindingLevel::Repairable, std::move(what), block, record);
+  }
+  void CheckLeftovers();
+  void CheckLockFiles();
+  void CheckHeader();
+  DBIResult CheckData();
+  void CheckRecords(std::uint32_t block, const std::uint8_t* records, unsigned count);
+  void CheckBlob(const FieldDef& field, const std::uint8_t* at, std::uint32_t block, unsigned pos);
+  // `previous`: the record before in the same block, or nullptr for the key kept from the
+  // block before.
+  void CheckKey(const std::uint8_t* record, const std::uint8_t* previous, std::uint32_t block,
+                unsigned pos);
+  void CheckPrimaryIndex();
+  void CheckSecondaryIndexes();
+
+  fs::path db_;
+  FindingReporter& out_;
+  paradox::ReadOnlyFile file_;
+  TableStructure t_;
+  unsigned capacity_ = 0;
+  // The fields whose stored bytes can hold an impossible value, with where they start.
+  struct Judged {
+    std::size_t field;
+    unsigned offset;
+    bool blob;  // judged by its reference
+  };
+  std::vector<Judged> judged_;
+  std::vector<ValidityCheck> checks_;
+
+  // The chain as walked.
+  struct DataBlock {
+    std::uint16_t number;
+    unsigned count;
+    std::string firstKey;
+  };
+  std::vector<DataBlock> chain_;
+  bool chainSound_ = true;
+  bool damageFound_ = false;
+  std::uint64_t chainRecords_ = 0;
+
+  // Key order.
+  std::vector<std::size_t> alphaKeys_;
+  paradox::KeyOrderGuard guard_{"ascii"};
+  bool orderChecked_ = true;
+  std::vector<std::uint8_t> prevKey_;
+  bool hasPrev_ = false;
+
+  // Blobs.
+  enum class Mb { Untried, Open, Missing, Unreadable } mbState_ = Mb::Untried;
+  paradox::ReadOnlyFile mb_;
+  std::string mbName_;
+};
+
+void Verifier::CheckLeftovers() {
+  for (const fs::path& left : FindRebuildLeftovers(db_)) {
+    Report(FindingLevel::Interrupted,
+           "restos de uma reorganização que não terminou (a tabela não foi reorganizada)", -1, -1,
+           left.filename().string());
+  }
+}
+
+void Verifier::CheckLockFiles() {
+  // Lock files of Paradox software: the table may be open in a program that does not take the
+  // engine's locks.
+  std::error_code ec;
+  const fs::path dir = db_.parent_path().empty() ? fs::path(".") : db_.parent_path();
+  const std::string own = db_.stem().string() + ".LCK";
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (SameText(name, "PDOXUSRS.LCK") || SameText(name, "PARADOX.LCK") || SameText(name, own)) {
+      Report(FindingLevel::Note, "arquivo de bloqueio do Paradox: a tabela pode estar em uso por "
+                                 "um programa Paradox", -1, -1, name);
+    }
+  }
+}
+
+void Verifier::CheckHeader() {
+  const paradox::TableHeader& h = t_.header;
+  PhaseProgress progress(kPhaseHeader, 1);
+  if (h.fileBlocks > t_.blocksInFile) {
+    Damage("arquivo truncado: o cabeçalho conta " + N(h.fileBlocks) + " blocos e o arquivo tem " +
+               N(t_.blocksInFile) + (t_.partialBytes ? " e parte de outro" : ""),
+           t_.blocksInFile + 1);
+  } else if (t_.partialBytes != 0 || h.fileBlocks < t_.blocksInFile) {
+    Report(FindingLevel::Note, "o arquivo tem bytes depois do último bloco que o cabeçalho conta");
+  }
+  if (h.fileBlocks == 0) {
+    if (h.firstBlock != 0 || h.lastBlock != 0 || h.numRecords != 0) {
+      Damage("o cabeçalho de uma tabela sem blocos conta registros ou blocos da cadeia");
+    }
+  } else {
+    if (h.firstBlock == 0 || h.firstBlock > h.fileBlocks) {
+      Damage("o primeiro bloco da cadeia (" + N(h.firstBlock) + ") está fora do arquivo");
+    }
+    if (h.lastBlock == 0 || h.lastBlock > h.fileBlocks) {
+      Damage("o último bloco da cadeia (" + N(h.lastBlock) + ") está fora do arquivo");
+    }
+  }
+  if (std::uint64_t(h.numRecords) > std::uint64_t(h.fileBlocks) * capacity_) {
+    Damage("o cabeçalho conta " + N(h.numRecords) + " registros, mais do que os blocos comportam");
+  }
+  if (h.modifiedFlags1 != 0 || h.modifiedFlags2 != 0 || h.indexUpdateRequired != 0) {
+    Damage("o cabeçalho marca a tabela como precisando de reorganização");
+  }
+  progress.Done();
+}
+
+void Verifier::CheckKey(const std::uint8_t* record, const std::uint8_t* previous,
+                        std::uint32_t block, unsigned pos) {
+  if (orderChecked_ && !alphaKeys_.empty()) {
+    for (std::size_t i : alphaKeys_) {
+      const char* at = reinterpret_cast<const char*>(record + t_.offsets[i]);
+      const std::size_t len = strnlen(at, t_.header.fields[i].size);
+      if (!guard_.Accept(std::string_view(at, len))) {
+        orderChecked_ = false;
+        Report(FindingLevel::Note,
+               "a ordem das chaves não foi verificada daqui em diante: na ordenação " +
+                   t_.header.sortOrderName + " a ordem destas chaves não é conhecida",
+               block, pos);
+        break;
+      }
+    }
+  }
+  if (previous == nullptr && hasPrev_) previous = prevKey_.data();
+  if (previous != nullptr) {
+    const int cmp = CompareKeys(previous, record, t_.keyWidth);
+    if (cmp == 0) {
+      Damage("chave repetida: o registro repete a chave do anterior", block, pos);
+    } else if (cmp > 0 && orderChecked_) {
+      Damage("registro fora da ordem das chaves", block, pos);
+    }
+  }
+}
+
+void Verifier::CheckBlob(const FieldDef& field, const std::uint8_t* at, std::uint32_t block,
+                         unsigned pos) {
+  const paradox::BlobRef ref = paradox::DecodeBlobRef(field, at);
+  if (ref.is_blank()) return;
+  if (ref.in_leader()) {
+    if (ref.length > ref.leader.size()) {
+      Damage("valor de blob perdido: o campo " + field.name + " não guarda no registro o que diz ter",
+             block, pos);
+    }
+    return;
+  }
+  if (mbState_ == Mb::Untried) {
+    auto path = paradox::FindCompanion(db_, "MB");
+    if (!path) {
+      mbState_ = Mb::Missing;
+      Damage("a tabela tem valores de blob e não tem arquivo .MB", block, pos);
+    } else {
+      mbName_ = path->filename().string();
+      if (mb_.Open(*path, DBIERR_NOBLOBFILE) == DBIERR_NONE) {
+        mbState_ = Mb::Open;
+      } else {
+        mbState_ = Mb::Unreadable;
+        Report(FindingLevel::Incomplete,
+               "o arquivo .MB não pôde ser aberto: os valores de blob não foram verificados", -1,
+               -1, mbName_);
+      }
+    }
+  }
+  if (mbState_ != Mb::Open) return;
+  std::string value;
+  const DBIResult rc = paradox::ReadMbBlob(mb_, field, ref, value);
+  if (rc == DBIERR_BLOBCORRUPT) {
+    Damage("referência de blob do campo " + field.name + " que não cabe no arquivo .MB", block, pos);
+  } else if (rc != DBIERR_NONE) {
+    Report(FindingLevel::Incomplete, "um valor de blob não pôde ser lido do arquivo .MB", block,
+           pos, mbName_);
+  }
+}
+
+void Verifier::CheckRecords(std::uint32_t block, const std::uint8_t* records, unsigned count) {
+  const auto& fields = t_.header.fields;
+  const unsigned rs = t_.header.recordSize;
+  // Field by field over the block first: when every value is sound, as in most blocks, the
+  // walk below, which reports in record order, has only blobs, rules and keys to judge.
+  bool valuesSound = true;
+  bool anyBlob = false;
+  for (const Judged& j : judged_) {
+    anyBlob = anyBlob || j.blob;
+    if (!j.blob && valuesSound) {
+      valuesSound = FieldSoundInEveryRecord(fields[j.field], records, count, rs, j.offset);
+    }
+  }
+  const bool perField = !valuesSound || anyBlob;
+  for (unsigned r = 0; r < count; ++r) {
+    const std::uint8_t* rec = records + std::size_t(r) * rs;
+    const unsigned pos = r + 1;
+    for (const Judged& j : judged_) {
+      if (!perField) break;
+      const std::uint8_t* at = rec + j.offset;
+      if (j.blob) {
+        CheckBlob(fields[j.field], at, block, pos);
+      } else if (valuesSound) {
+        continue;
+      } else if (const char* problem = FieldValueProblem(fields[j.field], at)) {
+        Damage(std::string(problem) + " no campo " + fields[j.field].name, block, pos);
+      }
+    }
+    if (!checks_.empty()) {
+      const std::string broken = BrokenValidityCheck(checks_, t_, rec);
+      if (!broken.empty()) Damage("registro que não cumpre as regras de validade: " + broken, block, pos);
+    }
+    if (t_.header.isKeyed()) CheckKey(rec, r > 0 ? rec - rs : nullptr, block, pos);
+  }
+  if (t_.header.isKeyed() && count > 0) {
+    prevKey_.resize(t_.keyWidth);
+    std::memcpy(prevKey_.data(), records + std::size_t(count - 1) * rs, t_.keyWidth);
+    hasPrev_ = true;
+  }
+}
+
+DBIResult Verifier::CheckData() {
+  const paradox::TableHeader& h = t_.header;
+  const std::uint32_t readable = std::min<std::uint32_t>(h.fileBlocks, t_.blocksInFile);
+  PhaseProgress progress(kPhaseData, readable);
+  BlockSource blocks(file_, t_);
+  std::vector<bool> reached(std::size_t(h.fileBlocks) + 1, false);
+  std::vector<bool> free(std::size_t(h.fileBlocks) + 1, false);
+  const unsigned rs = h.recordSize;
+
+  if (h.isKeyed()) {
+    for (std::size_t i = 0; i < h.primaryKeyFields; ++i) {
+      if (h.fields[i].type == FieldType::Alpha) alphaKeys_.push_back(i);
+    }
+    guard_ = paradox::KeyOrderGuard(h.sortOrderName);
+    if (!alphaKeys_.empty() && guard_.neverCertain()) {
+      orderChecked_ = false;
+      Report(FindingLevel::Note, "a ordem das chaves não foi verificada: o motor não conhece a "
+                                 "ordenação " + h.sortOrderName);
+    }
+  }
+
+  std::uint64_t walked = 0;
+  std::uint16_t prev = 0;
+  std::uint32_t current = h.fileBlocks == 0 ? 0 : h.firstBlock;
+  std::uint16_t last = 0;
+  while (current != 0) {
+    if (current > h.fileBlocks) {
+      Damage("a cadeia aponta para o bloco " + N(current) + ", fora do arquivo", prev);
+      chainSound_ = false;
+      break;
+    }
+    if (current > t_.blocksInFile) {
+      Damage("a cadeia chega ao bloco " + N(current) + ", que o arquivo truncado não contém", prev);
+      chainSound_ = false;
+      break;
+    }
+    if (reached[current]) {
+      Damage("laço na cadeia de blocos: o bloco " + N(current) + " é alcançado duas vezes", prev);
+      chainSound_ = false;
+      break;
+    }
+    reached[current] = true;
+    const std::uint8_t* b = nullptr;
+    if (DBIResult rc = blocks.Read(current, b); rc != DBIERR_NONE) {
+      Report(FindingLevel::Incomplete,
+             "o bloco não pôde ser lido: o resto da cadeia não foi verificado", current);
+      chainSound_ = false;
+      return DBIERR_NONE;
+    }
+    const BlockHead head = ReadBlockHead(b, rs);
+    if (head.prev != prev) {
+      Damage("a ligação anterior do bloco aponta para o bloco " + N(head.prev) + " e não para o " +
+                 N(prev),
+             current);
+      chainSound_ = false;
+    }
+    int count = head.declared;
+    if (count < 0) {
+      Damage("o bloco declara um tamanho de dados que não é um número inteiro de registros",
+             current);
+      chainSound_ = false;
+      count = 0;
+    } else if (static_cast<unsigned>(count) > capacity_) {
+      Damage("o bloco declara " + N(count) + " registros e comporta " + N(capacity_), current);
+      chainSound_ = false;
+      count = static_cast<int>(capacity_);
+    }
+    if (count == 0 && h.numRecords > 0) {
+      Report(FindingLevel::Note, "bloco vazio dentro da cadeia", current);
+    }
+    CheckRecords(current, b + paradox::kBlockHeaderSize, static_cast<unsigned>(count));
+    chain_.push_back({static_cast<std::uint16_t>(current), static_cast<unsigned>(count),
+                      count > 0 ? std::string(reinterpret_cast<const char*>(b) +
+                                                  paradox::kBlockHeaderSize,
+                                              t_.keyWidth)
+                                : std::string()});
+    chainRecords_ += static_cast<unsigned>(count);
+    last = static_cast<std::uint16_t>(current);
+    prev = static_cast<std::uint16_t>(current);
+    current = head.next;
+    progress.At(++walked);
+  }
+  if (chainSound_ && h.fileBlocks > 0 && last != h.lastBlock) {
+    Damage("o cabeçalho diz que a cadeia termina no bloco " + N(h.lastBlock) +
+           " e ela termina no bloco " + N(last));
+  }
+  if (chainRecords_ != h.numRecords) {
+    Damage("o cabeçalho conta " + N(h.numRecords) + " registros e a cadeia tem " +
+           N(chainRecords_));
+  }
+
+  // Free blocks: a list through their next links, apart from the chain.
+  std::uint32_t freeBlock = h.firstFreeBlock;
+  std::uint32_t freeSteps = 0;
+  while (freeBlock != 0) {
+    if (freeBlock > readable || reached[freeBlock] || free[freeBlock] ||
+        ++freeSteps > h.fileBlocks) {
+      Damage("a lista de blocos livres está danificada", freeBlock);
+      break;
+    }
+    free[freeBlock] = true;
+    const std::uint8_t* b = nullptr;
+    if (blocks.Read(freeBlock, b) != DBIERR_NONE) break;
+    freeBlock = paradox::LoadU16(b);
+  }
+  if (h.firstFreeBlock == 0 && chainSound_ && walked != h.usedBlocks) {
+    Damage("o cabeçalho conta " + N(h.usedBlocks) + " blocos em uso e a cadeia tem " + N(walked));
+  }
+
+  // Blocks the chain never reached.
+  for (std::uint32_t n = 1; n <= readable; ++n) {
+    if (reached[n] || free[n]) continue;
+    const std::uint8_t* b = nullptr;
+    if (blocks.Read(n, b) != DBIERR_NONE) {
+      Report(FindingLevel::Incomplete, "o bloco não pôde ser lido", n);
+      continue;
+    }
+    const BlockHead head = ReadBlockHead(b, rs);
+    if (head.declared > 0 && static_cast<unsigned>(head.declared) <= capacity_) {
+      Damage("o bloco guarda " + N(head.declared) + " registros e a cadeia não passa por ele", n);
+    } else {
+      Report(FindingLevel::Note, "bloco fora da cadeia e da lista de blocos livres", n);
+    }
+    progress.At(++walked);
+  }
+  progress.Done();
+  return DBIERR_NONE;
+}
+
+void Verifier::CheckPrimaryIndex() {
+  const paradox::TableHeader& h = t_.header;
+  auto pxPath = paradox::FindCompanion(db_, "PX");
+  if (!h.isKeyed()) {
+    if (pxPath) {
+      Report(FindingLevel::Repairable, "índice primário de uma tabela sem chave", -1, -1,
+             pxPath->filename().string());
+    }
+    return;
+  }
+  if (!pxPath) {
+    Damage("a tabela tem chave e não tem índice primário (.PX)");
+    return;
+  }
+  const std::string pxName = pxPath->filename().string();
+  auto stale = [&](const std::string& what, std::int64_t block = -1) {
+    Report(FindingLevel::Repairable, "índice primário danificado ou desatualizado: " + what, block,
+           -1, pxName);
+  };
+  paradox::TableReader px;
+  if (DBIResult rc = px.Open(*pxPath); rc != DBIERR_NONE) {
+    stale(StatusMessage(rc));
+    return;
+  }
+  const paradox::TableHeader& ph = px.header();
+  bool fieldsMatch = ph.fileType == paradox::FileType::PrimaryIndex &&
+                     ph.numFields == h.primaryKeyFields && ph.sortOrderCode == h.sortOrderCode;
+  for (std::size_t i = 0; fieldsMatch && i < ph.numFields; ++i) {
+    fieldsMatch = ph.fields[i].type == h.fields[i].type && ph.fields[i].size == h.fields[i].size;
+  }
+  if (!fieldsMatch) {
+    stale("o seu cabeçalho não corresponde à chave da tabela");
+    return;
+  }
+  const unsigned entrySize = ph.recordSize;
+  std::map<std::uint16_t, std::string> blocks;  // entries of each index block
+  std::uint64_t entries = 0;
+  const DBIResult walk = px.ForEachBlock([&](const paradox::BlockView& b) {
+    blocks[b.number].assign(reinterpret_cast<const char*>(b.records),
+                            std::size_t(b.recordCount) * entrySize);
+    entries += b.recordCount;
+    return true;
+  });
+  if (walk != DBIERR_NONE) {
+    stale("a sua cadeia de blocos está danificada");
+    return;
+  }
+  if (entries != ph.numRecords) stale("o seu cabeçalho conta mal as entradas");
+
+  // The tree from the root: each upper entry's key and count must be its child's; the level-1
+  // entries, in order, one per data block of the chain.
+  struct Leaf {
+    std::string key;
+    std::uint32_t block;
+    std::uint32_t count;
+  };
+  std::vector<Leaf> leaves;
+  std::map<std::uint16_t, bool> seen;
+  bool treeSound = true;
+  std::function<bool(std::uint16_t, unsigned, std::string&, std::uint64_t&)> visit =
+      [&](std::uint16_t number, unsigned level, std::string& firstKey, std::uint64_t& total) {
+        auto it = blocks.find(number);
+        if (it == blocks.end() || seen[number]) return false;
+        seen[number] = true;
+        const std::string& e = it->second;
+        total = 0;
+        for (std::size_t at = 0; at + entrySize <= e.size(); at += entrySize) {
+          const auto* p = reinterpret_cast<const std::uint8_t*>(e.data() + at);
+          std::string key(e.data() + at, t_.keyWidth);
+          const auto child = static_cast<std::uint32_t>(paradox::DecodeSortableInt(p + t_.keyWidth, 2));
+          const auto count = static_cast<std::uint32_t>(paradox::DecodeSortableInt(p + t_.keyWidth + 2, 2));
+          if (at == 0) firstKey = key;
+          if (level == 1) {
+            leaves.push_back({key, child, count});
+          } else {
+            std::string childKey;
+            std::uint64_t childTotal = 0;
+            if (child > 0xFFFF || !visit(static_cast<std::uint16_t>(child), level - 1, childKey, childTotal) ||
+                childKey != key || childTotal != count) {
+              return false;
+            }
+          }
+          total += count;
+        }
+        return !e.empty();
+      };
+  if (ph.indexLevels == 0) {
+    treeSound = entries == 0;
+  } else {
+    std::string rootKey;
+    std::uint64_t total = 0;
+    treeSound = visit(ph.indexRoot, ph.indexLevels, rootKey, total);
+  }
+  if (!treeSound) {
+    stale("a sua árvore é incoerente");
+    return;
+  }
+  if (!chainSound_) {
+    Report(FindingLevel::Note,
+           "o índice primário não foi comparado com os dados, cuja cadeia está danificada", -1, -1,
+           pxName);
+    return;
+  }
+  std::size_t li = 0;
+  for (const DataBlock& d : chain_) {
+    if (d.count == 0) continue;
+    if (li >= leaves.size() || leaves[li].block != d.number || leaves[li].count != d.count ||
+        leaves[li].key != d.firstKey) {
+      stale("não corresponde ao bloco de dados", d.number);
+      return;
+    }
+    ++li;
+  }
+  if (li != leaves.size()) stale("aponta para blocos que a cadeia não tem");
+}
+
+void Verifier::CheckSecondaryIndexes() {
+  for (const paradox::SecondaryIndex& index : paradox::ListSecondaryIndexes(db_, t_.header)) {
+    const std::string file = (index.data.empty() ? index.tree : index.data).filename().string();
+    auto damaged = [&](const std::string& what) {
+      Report(FindingLevel::Repairable, "índice secundário " + what, -1, -1, file);
+    };
+    if (index.data.empty() || index.tree.empty()) {
+      damaged("sem um dos seus dois arquivos (.X ou .Y)");
+      continue;
+    }
+    if (!chainSound_) {
+      Report(FindingLevel::Note,
+             "o índice secundário não foi comparado com os dados, cuja cadeia está danificada", -1,
+             -1, file);
+      continue;
+    }
+    const DBIResult rc = paradox::CheckSecondaryIndex(db_, index);
+    if (rc == DBIERR_NONE) continue;
+    if (rc == DBIERR_INDEXCORRUPT) {
+      damaged("danificado");
+    } else if (rc == DBIERR_INDEXOUTOFDATE) {
+      if (index.spec.maintained) {
+        damaged("desatualizado: não corresponde aos registros da tabela");
+      } else {
+        Report(FindingLevel::Note, "índice secundário não mantido, desatualizado", -1, -1, file);
+      }
+    } else if (damageFound_ && rc != DBIERR_READERR && rc != DBIERR_OSACCESS) {
+      // The table's own damage keeps the index from being read against it; the rebuild
+      // builds the index anew.
+      Report(FindingLevel::Note,
+             "o índice secundário não foi comparado com os dados, que estão danificados", -1, -1,
+             file);
+    } else {
+      Report(FindingLevel::Incomplete,
+             "o índice secundário não pôde ser comparado com a tabela: " + StatusMessage(rc), -1,
+             -1, file);
+    }
+  }
+}
+
+DBIResult Verifier::Run() {
+  std::string problem;
+  const DBIResult rc = OpenTableStructure(db_, file_, t_, &problem);
+  if (rc == DBIERR_HEADERCORRUPT || rc == DBIERR_FLDDESCCORRUPT) {
+    CheckLeftovers();
+    Report(FindingLevel::Manual, "estrutura ilegível, a tabela deve ser reorganizada à mão: " + problem);
+    return DBIERR_NONE;
+  }
+  if (rc != DBIERR_NONE) return rc;
+  if (t_.header.encrypted()) return DBIERR_PASSWORDPROTECTED;
+  capacity_ = t_.header.blockCapacity();
+  for (std::size_t i = 0; i < t_.header.fields.size(); ++i) {
+    const FieldType type = t_.header.fields[i].type;
+    // Short, long and autoincrement integers and raw bytes hold a value in every bit pattern.
+    if (type == FieldType::Short || type == FieldType::Long || type == FieldType::AutoInc ||
+        type == FieldType::Bytes) {
+      continue;
+    }
+    judged_.push_back({i, t_.offsets[i], paradox::IsBlobType(type)});
+  }
+  if (ReadValidityChecks(db_, t_, checks_) != DBIERR_NONE) {
+    checks_.clear();
+    Report(FindingLevel::Incomplete,
+           "o arquivo .VAL está danificado: as regras de validade não foram verificadas");
+  }
+  CheckLeftovers();
+  CheckLockFiles();
+  CheckHeader();
+  if (DBIResult data = CheckData(); data != DBIERR_NONE) return data;
+  PhaseProgress progress(kPhaseIndexes, 2);
+  CheckPrimaryIndex();
+  progress.At(1);
+  CheckSecondaryIndexes();
+  progress.Done();
+  return DBIERR_NONE;
+}
+
+}  // namespace
+
+DBIResult VerifyTableFiles(const std::filesystem::path& dbPath, FindingReporter& out) {
+  return Verifier(dbPath, out).Run();
+}
+
+}  // namespace engine
