@@ -23,7 +23,7 @@
 #include "engine/rebuild/tu_rebuild_salvage.h"
 #include "engine/rebuild/tu_rebuild_swap.h"
 #include "engine/session/tu_session.h"
-#include "engine/verify/tu_verify_blocks.h"
+#include "engine/paradox/block_source.h"
 #include "engine/verify/tu_verify_findings.h"
 #include "engine/verify/tu_verify_lock.h"
 #include "engine/verify/tu_verify_validity.h"
@@ -41,7 +41,8 @@ using paradox::Value;
 // keeps the structure; only names may differ), and the table's key, level, blocks and order,
 // with the old header kept. Names in the descriptor are in the table's code page; one that
 // fills the descriptor's field is taken for the stored name it begins, which may be longer.
-DBIResult SpecFromDescriptor(const CRTblDesc& desc, const fs::path& db, const TableStructure& t,
+DBIResult SpecFromDescriptor(const CRTblDesc& desc, const fs::path& db,
+                             const paradox::TableStructure& t,
                              paradox::TableSpec& spec) {
   const paradox::TableHeader& h = t.header;
   if (desc.iFldCount != h.numFields || desc.pfldDesc == nullptr) return DBIERR_INVALIDPARAM;
@@ -85,7 +86,7 @@ std::string SortOrderLabel(const paradox::TableHeader& h) {
 
 class Rebuild {
  public:
-  Rebuild(const fs::path& db, const TableStructure& t, const paradox::ReadOnlyFile& file)
+  Rebuild(const fs::path& db, const paradox::TableStructure& t, const paradox::ReadOnlyFile& file)
       : db_(db), t_(t), file_(file) {}
 
   // Writes the new table under its work names, and the key-violation, problem and error
@@ -108,7 +109,7 @@ class Rebuild {
   bool Decode(std::size_t field, const std::uint8_t* at, Value& out, std::string& why);
 
   const fs::path& db_;
-  const TableStructure& t_;
+  const paradox::TableStructure& t_;
   const paradox::ReadOnlyFile& file_;
   paradox::TableWriter table_;
   std::vector<ValidityCheck> checks_;
@@ -314,8 +315,8 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
   if (DBIResult rc = RecoverInterruptedRebuild(db); rc != DBIERR_NONE) return rc;
 
   paradox::ReadOnlyFile file;
-  TableStructure t;
-  if (DBIResult rc = OpenTableStructure(db, file, t); rc != DBIERR_NONE) return rc;
+  paradox::TableStructure t;
+  if (DBIResult rc = paradox::OpenTableStructure(db, file, t); rc != DBIERR_NONE) return rc;
   if (t.header.encrypted()) return DBIERR_PASSWORDPROTECTED;
   paradox::TableSpec spec;
   if (DBIResult rc = SpecFromDescriptor(*pTblDesc, db, t, spec); rc != DBIERR_NONE) return rc;
