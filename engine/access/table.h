@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/access/index_defs.h"
-#include "engine/verify/tu_verify_lock.h"
+#include "engine/paradox/table_lock.h"
 
 namespace engine {
 
