@@ -28,24 +28,7 @@ void TableReader::Close() {
 DBIResult TableReader::Open(const std::filesystem::path& path) {
   Close();
   if (DBIResult rc = file_.Open(path); rc != DBIERR_NONE) return rc;
-  const std::uint64_t fileSize = file_.size();
-  DBIResult rc = DBIERR_NONE;
-  if (fileSize < kFixedHeaderSize) {
-    rc = DBIERR_NOTPARADOX;
-  } else {
-    std::uint8_t fixed[kFixedHeaderSize];
-    rc = file_.ReadAt(0, fixed, sizeof fixed);
-    if (rc == DBIERR_NONE) {
-      std::size_t headerSize = std::max<std::size_t>(LoadU16(fixed + 0x02), kFixedHeaderSize);
-      if (headerSize > fileSize) {
-        rc = ParseHeader(fixed, sizeof fixed, fileSize, header_);
-      } else {
-        std::vector<std::uint8_t> bytes(headerSize);
-        rc = file_.ReadAt(0, bytes.data(), bytes.size());
-        if (rc == DBIERR_NONE) rc = ParseHeader(bytes.data(), bytes.size(), fileSize, header_);
-      }
-    }
-  }
+  const DBIResult rc = ReadHeader(file_, HeaderCheck::LayoutAndCounts, header_);
   if (rc != DBIERR_NONE) {
     file_.Close();
     return rc;

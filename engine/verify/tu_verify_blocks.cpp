@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/paradox/bytes.h"
+#include "engine/paradox/header_offsets.h"
 
 namespace engine {
 
@@ -14,44 +15,33 @@ DBIResult OpenTableStructure(const std::filesystem::path& path, paradox::ReadOnl
   out = TableStructure{};
   if (DBIResult rc = file.Open(path); rc != DBIERR_NONE) return rc;
   out.fileSize = file.size();
-  if (out.fileSize < paradox::kFixedHeaderSize) return DBIERR_NOTPARADOX;
-  std::uint8_t fixed[paradox::kFixedHeaderSize];
+  if (out.fileSize < paradox::hdr::kFixedEnd) return DBIERR_NOTPARADOX;
+  std::uint8_t fixed[paradox::hdr::kFixedEnd];
   if (DBIResult rc = file.ReadAt(0, fixed, sizeof fixed); rc != DBIERR_NONE) return rc;
-  const auto type = static_cast<FileType>(fixed[0x04]);
-  if (fixed[0x04] > 8 || paradox::TableLevelFromVersion(fixed[0x39]) == 0) {
+  const auto type = static_cast<FileType>(fixed[paradox::hdr::kFileType]);
+  if (fixed[paradox::hdr::kFileType] > 8 ||
+      paradox::TableLevelFromVersion(fixed[paradox::hdr::kFileVersion]) == 0) {
     return DBIERR_NOTPARADOX;
   }
   if (type != FileType::KeyedTable && type != FileType::UnkeyedTable) return DBIERR_NOTPARADOX;
-  const std::size_t headerSize = LoadU16(fixed + 0x02);
-  if (headerSize < paradox::kFixedHeaderSize || headerSize > out.fileSize) {
+  const std::size_t headerSize = LoadU16(fixed + paradox::hdr::kHeaderSize);
+  if (headerSize < paradox::hdr::kFixedEnd || headerSize > out.fileSize) {
     if (headerProblem) *headerProblem = "o tamanho do cabeçalho não cabe no arquivo";
     return DBIERR_HEADERCORRUPT;
   }
-  std::vector<std::uint8_t> bytes(headerSize);
-  if (DBIResult rc = file.ReadAt(0, bytes.data(), bytes.size()); rc != DBIERR_NONE) return rc;
-
-  // The parser checks the counts against the file; here they are judged apart, so it is given
-  // the header with its counts set to an empty table's.
-  std::vector<std::uint8_t> neutral = bytes;
-  for (std::size_t at : {0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x10, 0x11}) {
-    neutral[at] = 0;
-  }
+  // The counts are judged by the caller, against what the blocks hold.
   paradox::TableHeader& h = out.header;
-  DBIResult rc = paradox::ParseHeader(neutral.data(), neutral.size(), out.fileSize, h);
+  DBIResult rc = paradox::ReadHeader(file, paradox::HeaderCheck::LayoutOnly, h);
+  if (rc == DBIERR_READERR || rc == DBIERR_OSACCESS) return rc;
   if (rc != DBIERR_NONE) {
     if (headerProblem) {
       *headerProblem = rc == DBIERR_FLDDESCCORRUPT
                            ? "os descritores de campo são ilegíveis"
                            : "o cabeçalho é incoerente (tamanho de registro, de bloco ou campos)";
     }
-    return rc == DBIERR_NOTPARADOX ? rc : rc == DBIERR_FLDDESCCORRUPT ? rc : DBIResult(DBIERR_HEADERCORRUPT);
+    return rc == DBIERR_NOTPARADOX || rc == DBIERR_FLDDESCCORRUPT ? rc
+                                                                  : DBIResult(DBIERR_HEADERCORRUPT);
   }
-  h.numRecords = paradox::LoadU32(bytes.data() + 0x06);
-  h.usedBlocks = LoadU16(bytes.data() + 0x0A);
-  h.fileBlocks = LoadU16(bytes.data() + 0x0C);
-  h.firstBlock = LoadU16(bytes.data() + 0x0E);
-  h.lastBlock = LoadU16(bytes.data() + 0x10);
-  h.raw = std::move(bytes);
 
   const std::uint64_t after = out.fileSize - h.headerSize;
   const std::uint64_t whole = after / h.blockSize();
