@@ -98,14 +98,14 @@ TEST_F(MainWindowStatesTest, AnotherAliasAfterALocatedTableClearsEverything) {
 }
 
 TEST_F(MainWindowStatesTest, ATableWhosePropertiesCannotBeReadShowsZerosNotTheOtherTablesValues) {
-  // A file that is no table, and a table of ours whose last block is cut short.
+  // A file that is no table, and a table of ours cut short inside its header.
   {
     std::ofstream damaged(dados_ + "/ESTRAGO.DB", std::ios::binary);
     damaged << "isto não é uma tabela";
   }
   const std::string cut = dados_ + "/CORTADA.DB";
   WriteTable(cut, 200, 7, 1);
-  std::filesystem::resize_file(cut, std::filesystem::file_size(cut) - 100);
+  std::filesystem::resize_file(cut, 60);
 
   TfrmReindexar& form = MakeForm();
   PickAlias("DADOS");
