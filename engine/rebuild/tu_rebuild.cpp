@@ -97,7 +97,7 @@ class Rebuild {
   const paradox::TableStructure& t_;
   const paradox::ReadOnlyFile& file_;
   paradox::TableWriter table_;
-  std::vector<ValidityCheck> checks_;
+  std::vector<paradox::ValidityCheck> checks_;
   OrderKeepingWriter kept_;
   bool keepOrder_ = false;
   unsigned lastPct_ = 0;
@@ -228,7 +228,7 @@ DBIResult Rebuild::Run(const paradox::TableSpec& spec, const fs::path& keyviolPa
                        const fs::path& problemPath, const fs::path& errorPath) {
   keyviolName_ = keyviolPath.filename().string();
   problemName_ = problemPath.filename().string();
-  const bool checksRead = ReadValidityChecks(db_, t_, checks_) == DBIERR_NONE;
+  const bool checksRead = paradox::ReadValidityChecks(db_, t_.header, checks_) == DBIERR_NONE;
   if (!checksRead) checks_.clear();
   DBIResult rc = Pass(spec, false, keyviolPath, problemPath);
   if (rc == DBIERR_UNKNOWNCOLLATION) {
