@@ -54,6 +54,9 @@ class TableWriter {
   // DBIERR_UNKNOWNCOLLATION (an alpha key whose place under the sort order is not certain),
   // DBIERR_TABLEFULL.
   DBIResult Append(const std::vector<Value>& record);
+  // The same with the record's fields other than blobs as `stored` holds them (recordSize
+  // bytes in this table's layout), kept byte for byte; its blobs come from `record`.
+  DBIResult AppendStored(const std::uint8_t* stored, const std::vector<Value>& record);
 
   // Sorts a keyed table's records by key, writes the files atomically and closes the writer.
   // With IfExists::Replace, index and blob files of the table it replaces that the new table
@@ -63,6 +66,7 @@ class TableWriter {
   std::uint64_t recordCount() const;
 
  private:
+  DBIResult Add(const std::vector<Value>& record, const std::uint8_t* stored);
   struct State;
   std::unique_ptr<State> s_;
 };

@@ -192,7 +192,7 @@ DBIResult EncodeField(const FieldDef& field, const Value& value, std::uint8_t* o
       std::int64_t lo = 0, hi = 0;
       switch (field.type) {
         case FieldType::Short: lo = -32767; hi = 32767; break;
-        case FieldType::Date: lo = 1; hi = 3'652'059; break;
+        case FieldType::Date: lo = -2'147'483'647; hi = 3'652'059; break;  // days before year 1 too
         case FieldType::Time: lo = 0; hi = 86'399'999; break;
         default: lo = -2'147'483'647; hi = 2'147'483'647; break;
       }
@@ -250,7 +250,11 @@ void DecodeFieldInto(const FieldDef& field, const std::uint8_t* in, Value& out) 
       if (in[0] == 0) return out.SetNull();
       return out.SetBool((in[0] & 0x7F) != 0);
     case FieldType::Bcd:
-      if (in[0] == 0) return out.SetNull();
+      // Without its flag bit, a BCD of no digits is a blank written carelessly; its sign bit
+      // clear would otherwise read every digit as an inverted 9.
+      if (in[0] == 0 || ((in[0] & kBcdValueFlag) == 0 && AllZero(in + 1, kBcdWidth - 1))) {
+        return out.SetNull();
+      }
       out = Value::Bytes(DecodeBcd(in, field.size));
       return;
     default:

@@ -39,6 +39,7 @@ inline double DecodeSortableDouble(const std::uint8_t* in) {
 
 constexpr unsigned kBcdWidth = 17;
 constexpr unsigned kBcdDigits = 32;
+constexpr std::uint8_t kBcdValueFlag = 0x40;  // in byte 0 of every non-blank value
 // BCD (#): decimal text ("-12.5", "3", "0.25") into 17 bytes with `decimals` digits after the
 // point. Fewer fractional digits are padded; more, or too many integer digits, or text that is
 // not a decimal number, give DBIERR_BADVALUE.

@@ -56,10 +56,10 @@ inline bool TextEndsClean(const std::uint8_t* p, unsigned width) {
 
 // Each type's test of sound bytes: blank, or a value the type can hold.
 inline bool AlphaSound(const std::uint8_t* p, unsigned width) { return TextEndsClean(p, width); }
+// Days before year 1 are dates still: they read and write back to the same bytes.
 inline bool DateSound(const std::uint8_t* p) {
   if (AllZero(p, 4)) return true;
-  const std::int64_t day = paradox::DecodeSortableInt(p, 4);
-  return day >= 1 && day <= kLastDay;
+  return paradox::DecodeSortableInt(p, 4) <= kLastDay;
 }
 inline bool TimeSound(const std::uint8_t* p) {
   if (AllZero(p, 4)) return true;
@@ -73,10 +73,14 @@ inline bool NumberSound(const std::uint8_t* p) {
 inline bool TimestampSound(const std::uint8_t* p) {
   if (AllZero(p, 8)) return true;
   const double ms = paradox::DecodeSortableDouble(p);
-  return std::isfinite(ms) && ms >= kDayMs && ms < double(kLastDay + 1) * kDayMs;
+  return std::isfinite(ms) && ms < double(kLastDay + 1) * kDayMs;  // before year 1 too
 }
 inline bool BcdSound(const std::uint8_t* p, unsigned decimals) {
-  return p[0] == 0 || ((p[0] & 0x40) != 0 && (p[0] & 0x3F) == decimals);  // blank, whatever the digits hold
+  // Blank, whatever the digits hold; or without the flag and without digits, which reads blank.
+  if (p[0] == 0 || ((p[0] & paradox::kBcdValueFlag) == 0 && AllZero(p + 1, paradox::kBcdWidth - 1))) {
+    return true;
+  }
+  return (p[0] & paradox::kBcdValueFlag) != 0 && (p[0] & 0x3F) == decimals;
 }
 
 template <typename Sound>
