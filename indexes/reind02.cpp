@@ -4,6 +4,7 @@
 
 #include "engine/access/dbtables.h"
 #include "engine/access/table.h"
+#include "engine/paradox/companions.h"
 #include "platform/message_dlg.h"
 #include "rtl/exceptions.h"
 #include "rtl/inifile.h"
@@ -136,7 +137,10 @@ bool TIndices::ReadFromIndexFile(const std::string& aliasName, const std::string
     // Only a file in an alias folder is read: an alias without one has no such file.
     const std::string folder = GetAliasPath(aliasName);
     if (folder.empty()) return false;
-    rtl::TIniFile ini(folder + kIndexFileName);
+    // A folder copied from another system may spell the file in other letter cases.
+    const auto file = engine::paradox::FindCompanion(folder + kIndexFileName, "ini");
+    if (!file) return false;
+    rtl::TIniFile ini(file->string());
     if (!ini.SectionExists(tableName)) return false;
     result = true;
     std::vector<std::string> lines;
@@ -182,13 +186,23 @@ void SaveIndexFile(const std::string& aliasName, const std::string& fileName) {
   TIndices indices;
   std::vector<std::string> tables;
   engine::Session().GetTableNames(aliasName, "*", true, false, tables);
+  // Every entry is gathered first and the file replaced once, with the bytes that writing the
+  // entries one by one would give: a save of many tables costs one write, and a failure
+  // leaves the file as it was.
+  std::vector<rtl::TIniEntry> entries;
   for (const std::string& table : tables) {
     indices.Clear();
     indices.ReadFromTable(aliasName, table);
     for (int i = 0; i < indices.Count(); ++i) {
       PRIndices index = indices.GetItem(i);
-      ini.WriteString(table, index->Name,
-                      "(" + index->Fields + ") [" + OptionWords(index->Options) + "]");
+      entries.push_back(
+          {table, index->Name, "(" + index->Fields + ") [" + OptionWords(index->Options) + "]"});
     }
+  }
+  try {
+    ini.WriteStrings(entries);
+  } catch (const rtl::EFileAccessDenied& denied) {
+    // A file its owner made read-only is kept, and the operator is told which.
+    throw engine::EDBEngineError(engine::DBIERR_OSACCESS, denied.FileName());
   }
 }

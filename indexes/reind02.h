@@ -69,6 +69,8 @@ int CountIndexes(const std::string& aliasName);
 
 // Writes the index definitions of every table of the alias, read afresh from the tables, into
 // the INI file `fileName`: one section per table, one "name=(fields) [options]" entry per
-// index. Erases nothing. Raises when the tables cannot be listed, and rtl::Exception
-// "Incapaz de gravar para <file>" when an entry cannot be written.
+// index. Erases nothing, and replaces the file once, so a failure leaves it as it was. Raises
+// when the tables cannot be listed, EDBEngineError DBIERR_OSACCESS naming the file when its
+// mode makes it read-only, and rtl::Exception "Incapaz de gravar para <file>" when it cannot
+// be written.
 void SaveIndexFile(const std::string& aliasName, const std::string& fileName);
