@@ -66,6 +66,45 @@ std::string OptionWords(TIndexOptions options) {
   return words;
 }
 
+bool IsPlainIdentifier(const std::string& name) {
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  if (name.empty() || !letter(name[0])) return false;
+  for (char c : name) {
+    if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
+// The text with each double quote doubled, as SQL writes one inside a quoted name.
+std::string DoubleQuotes(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  return out;
+}
+
+// An index or field name as the script writes it: bare when it is a plain identifier.
+std::string SqlName(const std::string& name) {
+  return IsPlainIdentifier(name) ? name : "\"" + DoubleQuotes(name) + "\"";
+}
+
+// The key fields "A;B;C" with each name written as SqlName writes it, still separated by ";"
+// (a field name never holds one).
+std::string SqlFields(const std::string& fields) {
+  std::string out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = fields.find(';', start);
+    out += SqlName(fields.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) break;
+    out += ';';
+    start = end + 1;
+  }
+  return out;
+}
+
 void ShowReadFailure(const std::string& tableName) {
   platform::MessageDlg(
       QString::fromStdString("Não foi possível ler índices da tabela " + tableName),
@@ -204,5 +243,24 @@ void SaveIndexFile(const std::string& aliasName, const std::string& fileName) {
   } catch (const rtl::EFileAccessDenied& denied) {
     // A file its owner made read-only is kept, and the operator is told which.
     throw engine::EDBEngineError(engine::DBIERR_OSACCESS, denied.FileName());
+  }
+}
+
+std::string ReplaceChar(char from, char to, const std::string& text) {
+  std::string out = text;
+  for (char& c : out) {
+    if (c == from) c = to;
+  }
+  return out;
+}
+
+void MakeCreateIndexSQL(engine::TTable& table, std::vector<std::string>& lines) {
+  table.IndexDefs().Update();
+  for (int i = 0; i < table.IndexDefs().Count(); ++i) {
+    const engine::TIndexDef& def = table.IndexDefs()[i];
+    if (def.Options.Contains(TIndexOption::ixPrimary)) continue;
+    const std::string fields = def.Fields.empty() ? "" : ReplaceChar(';', ',', SqlFields(def.Fields));
+    lines.push_back("CREATE INDEX " + SqlName(def.Name) + " ON \"" +
+                    DoubleQuotes(table.TableName()) + "\" (" + fields + ");");
   }
 }
