@@ -110,7 +110,7 @@ class Verifier {
     bool blob;  // judged by its reference
   };
   std::vector<Judged> judged_;
-  std::vector<ValidityCheck> checks_;
+  std::vector<paradox::ValidityCheck> checks_;
 
   // The chain as walked.
   struct DataBlock {
@@ -147,15 +147,9 @@ void Verifier::CheckLeftovers() {
 void Verifier::CheckLockFiles() {
   // Lock files of Paradox software: the table may be open in a program that does not take the
   // engine's locks.
-  std::error_code ec;
-  const fs::path dir = db_.parent_path().empty() ? fs::path(".") : db_.parent_path();
-  const std::string own = db_.stem().string() + ".LCK";
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (SameText(name, "PDOXUSRS.LCK") || SameText(name, "PARADOX.LCK") || SameText(name, own)) {
-      Report(FindingLevel::Note, "arquivo de bloqueio do Paradox: a tabela pode estar em uso por "
-                                 "um programa Paradox", -1, -1, name);
-    }
+  for (const fs::path& lockFile : paradox::ListParadoxLockFiles(db_)) {
+    Report(FindingLevel::Note, "arquivo de bloqueio do Paradox: a tabela pode estar em uso por "
+                               "um programa Paradox", -1, -1, lockFile.filename().string());
   }
 }
 
@@ -590,7 +584,7 @@ DBIResult Verifier::Run() {
     }
     judged_.push_back({i, t_.offsets[i], paradox::IsBlobType(type)});
   }
-  if (ReadValidityChecks(db_, t_, checks_) != DBIERR_NONE) {
+  if (paradox::ReadValidityChecks(db_, t_.header, checks_) != DBIERR_NONE) {
     checks_.clear();
     Report(FindingLevel::Incomplete,
            "o arquivo .VAL está danificado: as regras de validade não foram verificadas");
