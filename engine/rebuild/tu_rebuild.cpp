@@ -100,6 +100,8 @@ class Rebuild {
                  const fs::path& problemPath);
   // Notes of what the new table does not carry over (its secondary indexes).
   FindingList& errors() { return errors_; }
+  // Whether the new table's blob references point into the table's own .MB, which stays.
+  bool keepsBlobFile() const { return keepMb_; }
 
  private:
   void Lost(std::string what, std::int64_t block = -1, std::int64_t record = -1) {
@@ -110,6 +112,8 @@ class Rebuild {
   // Whether every record the blocks hold went somewhere; a new table shorter than the header
   // or the blocks promise is named.
   DBIResult Account();
+  // The record's values with each blob field's stored bytes in place of its value.
+  const std::vector<Value>& WithStoredBlobs(const SalvagedRecord& rec);
   // One field's value; false when the stored bytes hold none the type can have.
   bool Decode(std::size_t field, const std::uint8_t* at, Value& out, std::string& why);
 
@@ -127,6 +131,9 @@ class Rebuild {
   enum class Mb { Untried, Open, Missing } mbState_ = Mb::Untried;
   paradox::ReadOnlyFile mb_;
   std::vector<Value> values_;
+  bool keepMb_ = false;
+  std::vector<Value> stored_;
+  std::vector<bool> unread_;    // fields of the record in hand that could not be decoded
   std::uint64_t visited_ = 0;   // records the blocks hold
   std::uint64_t carried_ = 0;   // into the new table
   std::uint64_t setAside_ = 0;  // into the key-violation or problem table only
@@ -172,6 +179,17 @@ bool Rebuild::Decode(std::size_t i, const std::uint8_t* at, Value& out, std::str
   return true;
 }
 
+const std::vector<Value>& Rebuild::WithStoredBlobs(const SalvagedRecord& rec) {
+  stored_ = values_;
+  const auto& fields = t_.header.fields;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (!paradox::IsBlobType(fields[i].type) || unread_[i]) continue;
+    stored_[i].SetBytes(reinterpret_cast<const char*>(rec.data + t_.offsets[i]),
+                        paradox::FieldWidth(fields[i].type, fields[i].size));
+  }
+  return stored_;
+}
+
 // A record that could be read goes into the new table, each field that could not be decoded
 // left blank there (and the record as it was also into the problem table); it is set aside
 // only when it cannot be placed: its key cannot be read, it repeats a key, or it breaks a
@@ -179,12 +197,14 @@ bool Rebuild::Decode(std::size_t i, const std::uint8_t* at, Value& out, std::str
 DBIResult Rebuild::Carry(const SalvagedRecord& rec) {
   const auto& fields = t_.header.fields;
   values_.resize(fields.size());
+  unread_.assign(fields.size(), false);
   ++visited_;
   bool whole = true, keyRead = true;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     std::string why;
     if (Decode(i, rec.data + t_.offsets[i], values_[i], why)) continue;
     whole = false;
+    unread_[i] = true;
     const bool key = i < t_.header.primaryKeyFields;
     keyRead = keyRead && !key;
     Lost(why + " no campo " + fields[i].name +
@@ -203,7 +223,10 @@ DBIResult Rebuild::Carry(const SalvagedRecord& rec) {
     }
   }
   if (keyRead) {
-    const DBIResult rc = keepOrder_ ? kept_.Append(values_) : table_.Append(values_);
+    // With the .MB kept, the new table keeps each readable blob's reference into it; only a
+    // record that goes elsewhere takes the blob's contents.
+    const std::vector<Value>& row = keepMb_ ? WithStoredBlobs(rec) : values_;
+    const DBIResult rc = keepOrder_ ? kept_.Append(row) : table_.Append(row);
     if (rc == DBIERR_UNKNOWNCOLLATION || rc == DBIERR_TABLEFULL) return rc;
     if (rc == DBIERR_NONE) {
       ++carried_;
@@ -243,6 +266,14 @@ DBIResult Rebuild::Pass(const paradox::TableSpec& spec, bool keepOrder,
       rc != DBIERR_NONE) {
     return rc;
   }
+  // Every blob the new table carries is one read soundly from the table's .MB: the file stays
+  // as it is and the new records point into it, so the data file and the blob file beside it
+  // match at every moment of the swap.
+  bool anyBlob = false;
+  for (const FieldDef& f : t_.header.fields) anyBlob = anyBlob || paradox::IsBlobType(f.type);
+  keepMb_ = anyBlob && paradox::FindCompanion(db_, "MB").has_value();
+  if (keepMb_ && keepOrder) kept_.KeepBlobFile();
+  if (keepMb_ && !keepOrder) table_.KeepBlobFile();
   if (DBIResult rc = keyviol_.Create(keyviolPath, loose, paradox::IfExists::Replace); rc != DBIERR_NONE) {
     return rc;
   }
@@ -438,6 +469,7 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
 
   // The index and blob files go in before the data file; an old one the new table lacks goes.
   for (const std::string ext : {"PX", "MB"}) {
+    if (ext == "MB" && rebuild.keepsBlobFile()) continue;
     const fs::path work = RebuildWorkFile(db, ext);
     std::error_code ec;
     if (fs::exists(work, ec)) {
