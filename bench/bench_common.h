@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -50,6 +52,21 @@ inline Figures Measure(const std::function<std::uint64_t()>& step) {
   figures.checksum = in.c;
   figures.peakKiB = usage.ru_maxrss;
   return figures;
+}
+
+// Runs `step` `runs` times, each in a child of its own, and gives the median time and the
+// highest peak memory; a failing run fails the whole.
+inline Figures MeasureMedian(const std::function<std::uint64_t()>& step, int runs) {
+  std::vector<Figures> all;
+  for (int i = 0; i < runs; ++i) {
+    all.push_back(Measure(step));
+    if (!all.back().ok) return all.back();
+  }
+  std::sort(all.begin(), all.end(),
+            [](const Figures& a, const Figures& b) { return a.seconds < b.seconds; });
+  Figures median = all[all.size() / 2];
+  for (const Figures& f : all) median.peakKiB = std::max(median.peakKiB, f.peakKiB);
+  return median;
 }
 
 inline void Print(const char* what, const Figures& f, std::uint64_t records, std::uint64_t bytes,

@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
     std::uint64_t bytes = 0;
     for (const auto& f : files) bytes += std::filesystem::file_size(f);
     bench::PlainRead(files);  // the same page cache for both steps
-    bench::Figures plain = bench::Measure([&] { return bench::PlainRead(files); });
-    bench::Figures verify = bench::Measure([&] { return Verify(db); });
+    bench::Figures plain = bench::MeasureMedian([&] { return bench::PlainRead(files); }, 5);
+    bench::Figures verify = bench::MeasureMedian([&] { return Verify(db); }, 5);
     bench::Print("plain sequential read (.DB, .PX)", plain, n, bytes);
     bench::Print("TUVerifyTable", verify, n, bytes, &plain);
     ok = ok && plain.ok && verify.ok;
