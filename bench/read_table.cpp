@@ -41,10 +41,9 @@ std::uint64_t EngineWalk(const std::filesystem::path& db) {
 std::uint64_t EngineRead(const std::filesystem::path& db) {
   TableReader reader;
   if (reader.Open(db) != engine::DBIERR_NONE) std::exit(1);
-  std::vector<Value> values;
+  std::vector<Value> values;  // kept from record to record, as a reader of many records does
   std::uint64_t sum = 0;
   auto status = reader.ForEachRecord([&](const RecordView& record) {
-    values.clear();
     if (reader.DecodeRecord(record.data, values) != engine::DBIERR_NONE) std::exit(1);
     sum += static_cast<std::uint64_t>(values[0].as_int());
     return true;
