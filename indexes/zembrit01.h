@@ -1,11 +1,76 @@
 #pragma once
-// The index-maintenance window, shown modally from the main window.
+// The index-maintenance window, shown modally from the main window: the Standard aliases, the
+// runs over every index of the selected one with their two result lists and counters, and the
+// alias menu that opens the alias folder, saves the index definitions and writes the SQL index
+// script.
 #include <QDialog>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
 
-class TfrmReindexar1 : public QDialog {
+#include "engine/access/table.h"
+#include "forms/zembrit01_layout.h"
+
+class TfrmReindexar1 : public QDialog, public Ui::TfrmReindexar1 {
  public:
+  // The status bar's panels.
+  enum Panel { kPanelDatabase = 0, kPanelChecked = 1, kPanelErrors = 2, kPanelRebuilt = 3 };
+
   explicit TfrmReindexar1(QWidget* parent = nullptr);
+
+  // The table component of the checks, the rebuilds and the SQL export: closed, and with no
+  // database, table or index name, until one of them sets it up.
+  engine::TTable Table1;
+
+  // A run is active: set and cleared by the runs; the window does not close while it is set.
+  bool FRunning = false;
+  // The active run has been asked to stop.
+  bool FCancel = false;
+
+  void SetPanelText(int panel, const QString& text);
+  QString PanelText(int panel) const;
+
+  // The selected alias of dsDatabases, if any.
+  std::optional<std::string> SelectedAlias() const;
+
+  // Event handlers.
+  void FormShow();
+  void FormClose();
+  void Sair1Click();
+  void BitBtn1Click();
+  void dsDatabasesClick();
+  void dsDatabasesMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+
+  // Close requests. A request is carried out once the handler that made it has returned, by
+  // the closing steps; while a run is active it is held until CarryOutCloseRequest is called
+  // again after the run has ended, unless WithdrawCloseRequest drops it first.
+  void Close();
+  bool CloseRequested() const { return closeRequested_; }
+  void WithdrawCloseRequest() { closeRequested_ = false; }
+  void CarryOutCloseRequest();
+  // Every way of closing the window other than a close request (the window manager's, say)
+  // goes through the closing steps too.
+  void reject() override;
+
+  // Where the opening steps learn an alias's database type: the default session, unless a test
+  // puts a stand-in here to make the session fail part-way through the list.
+  std::function<std::string(const std::string&)> AliasDriverName;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void ConnectHandlers();
+
+  bool closeRequested_ = false;
 };
+
+// The settings file "zembrit.ini": beside the engine configuration in use, since the program's
+// folder is no place a user can write on Linux.
+std::string SettingsFilePath();
 
 // The index-maintenance window, created hidden at start-up.
 extern TfrmReindexar1* frmReindexar1;

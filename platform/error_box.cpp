@@ -11,7 +11,7 @@
 namespace platform {
 
 void ShowException(const std::exception& error) {
-  const QString caption = QGuiApplication::applicationDisplayName();
+  const QString caption = QCoreApplication::applicationName();
   const QString text = QString::fromUtf8(error.what());
   if (BoxSeam* seam = BoxSeam::Active()) {
     seam->Answer({TMsgDlgType::mtError, caption, text}, mrOk);

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPalette>
-#include <QScreen>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -13,11 +12,16 @@
 #include "engine/session/entry_points.h"
 #include "forms/glyphs.h"
 #include "indexes/zembrit01.h"
+#include "platform/combo_items.h"
 #include "platform/error_box.h"
+#include "platform/window_placement.h"
 
 TfrmReindexar* frmReindexar = nullptr;
 
 namespace {
+
+// The height of an item in the drop-down lists of aliases and tables.
+constexpr int kListItemHeight = 13;
 
 // The text of a zero-terminated field of an engine record, up to its first zero byte.
 template <std::size_t N>
@@ -40,7 +44,11 @@ TfrmReindexar::TfrmReindexar(QWidget* parent) : QWidget(parent) {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setFixedSize(size());
   ApplySystemColours();
-  CentreOnScreen();
+  platform::SetItemHeight(AliasCombo, kListItemHeight);
+  platform::SetItemHeight(TableCombo, kListItemHeight);
+  platform::CentreOnScreenWhenShown(this);
+  // The window opens with the focus on "Sair", the first in its tab order.
+  ExitBtn->setFocus();
   // The layout holds Session1 active: the engine starts while the window is built.
   Session1.SetActive(true);
   ConnectHandlers();
@@ -59,14 +67,6 @@ void TfrmReindexar::ApplySystemColours() {
     SetColour(box, QPalette::Window, buttonFace);
   }
   SetColour(TableLocEdit, QPalette::Base, buttonFace);
-}
-
-void TfrmReindexar::CentreOnScreen() {
-  const QScreen* target = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
-  if (target == nullptr) return;
-  QRect frame = frameGeometry();
-  frame.moveCenter(target->availableGeometry().center());
-  move(frame.topLeft());
 }
 
 void TfrmReindexar::ConnectHandlers() {
@@ -164,7 +164,12 @@ void TfrmReindexar::ClearTableProps() {
 
 void TfrmReindexar::ShowTableProps() {
   const std::string location = TableLocEdit->text().toStdString();
-  if (FBDEUtil == nullptr || !FBDEUtil->GetTableProps(location)) return;
+  // Values that cannot be read show as "0": the values of the table shown before must not
+  // stand beside this table's location.
+  if (FBDEUtil == nullptr || !FBDEUtil->GetTableProps(location)) {
+    ClearTableProps();
+    return;
+  }
   const engine::CURProps& props = FBDEUtil->TableProps;
   // The record is byte-packed: its fields are copied out, never bound to references.
   struct Shown {

@@ -41,7 +41,6 @@ class TfrmReindexar : public QWidget, public Ui::TfrmReindexar {
 
  private:
   void ApplySystemColours();
-  void CentreOnScreen();
   void ConnectHandlers();
   // The window's TBDEUtil; without one (a failed start) raises an error that says the action
   // cannot be done.

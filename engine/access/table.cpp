@@ -109,6 +109,7 @@ std::filesystem::path TTable::TablePath() const {
 
 void TTable::Open() {
   if (Active()) return;
+  dropped_.Forget();
   const std::filesystem::path p = TablePath();
   Check(lock_.Acquire(p, exclusive_ ? TableLock::Mode::Exclusive : TableLock::Mode::Shared));
   try {
@@ -144,9 +145,23 @@ void TTable::Close() {
 void TTable::AddIndex(const std::string& name, const std::string& fields, TIndexOptions options,
                       const std::string& descFields) {
   RequireClosed();
-  const std::filesystem::path p = TablePath();
-  TableLock hold;
-  Check(hold.Acquire(p, TableLock::Mode::Exclusive));
+  if (!dropped_.Holds(Trim(name))) dropped_.Forget();
+  TableLock hold;  // still held while a failed add puts the dropped index back
+  try {
+    const std::filesystem::path p = TablePath();
+    Check(hold.Acquire(p, TableLock::Mode::Exclusive));
+    BuildIndex(p, name, fields, options, descFields);
+  } catch (...) {
+    // The index that the drop before this add took away comes back as it was.
+    (void)dropped_.Restore();
+    throw;
+  }
+  dropped_.Forget();
+}
+
+void TTable::BuildIndex(const std::filesystem::path& p, const std::string& name,
+                        const std::string& fields, TIndexOptions options,
+                        const std::string& descFields) {
   TableIndexes indexes;
   Check(ReadTableIndexes(p, indexes));
   const paradox::TableHeader& h = indexes.header;
@@ -212,6 +227,7 @@ void TTable::AddIndex(const std::string& name, const std::string& fields, TIndex
 
 void TTable::DeleteIndex(const std::string& name) {
   RequireClosed();
+  dropped_.Forget();
   const std::filesystem::path p = TablePath();
   TableLock hold;
   Check(hold.Acquire(p, TableLock::Mode::Exclusive));
@@ -228,13 +244,7 @@ void TTable::DeleteIndex(const std::string& name) {
   CheckOrdered(paradox::CheckKeysCanBeOrdered(p, index->spec, sortOrder), sortOrder);
 
   // The .X goes first: a .Y left alone by a crash lists as a broken index, never as a sound one.
-  for (const std::filesystem::path& file : {index->data, index->tree}) {
-    if (file.empty()) continue;
-    std::error_code ec;
-    std::filesystem::remove(file, ec);
-    if (ec) Check(DBIERR_WRITEERR);
-  }
-  Check(paradox::SyncDirectory(p.parent_path().empty() ? "." : p.parent_path()));
+  Check(dropped_.MoveAside(index->spec.name, {index->data, index->tree}));
 }
 
 }  // namespace engine

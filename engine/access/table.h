@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/access/index_defs.h"
+#include "engine/access/table_dropped_index.h"
 #include "engine/verify/tu_verify_lock.h"
 
 namespace engine {
@@ -53,13 +54,16 @@ class TTable {
   // over other than the table's key fields), DBIERR_NOTKEYED (a level 3 or 4 table without a
   // key), DBIERR_NOTSUPPORTED (a primary index for a table without one),
   // DBIERR_UNKNOWNCOLLATION with the sort order's name (keys whose order is not certain),
-  // DBIERR_KEYVIOL (a unique index over equal keys), DBIERR_TABLEINUSE.
+  // DBIERR_KEYVIOL (a unique index over equal keys), DBIERR_TABLEINUSE. An add that fails
+  // right after the drop of an index of the same name puts the dropped index back.
   void AddIndex(const std::string& name, const std::string& fields, TIndexOptions options,
                 const std::string& descFields = "");
   // Drops a secondary index of the closed table, holding it exclusively meanwhile. Raises
   // EDBEngineError: DBIERR_NOSUCHINDEX, DBIERR_NOTSUPPORTED (the primary index),
   // DBIERR_UNKNOWNCOLLATION with the sort order's name when the index could not be written
-  // again, DBIERR_TABLEINUSE.
+  // again, DBIERR_TABLEINUSE, DBIERR_WRITEERR. The index's files are held aside until the next
+  // add, drop or open of this TTable, or its end: an add of the same name that fails puts them
+  // back, any other of these removes them.
   void DeleteIndex(const std::string& name);
 
   // The .DB file the table names. Raises EDBEngineError when its alias cannot be resolved.
@@ -68,12 +72,15 @@ class TTable {
  private:
   void RequireClosed() const;
   void OpenOnIndex();
+  void BuildIndex(const std::filesystem::path& p, const std::string& name,
+                  const std::string& fields, TIndexOptions options, const std::string& descFields);
 
   std::string databaseName_, tableName_, indexName_;
   bool exclusive_ = false;
   bool active_ = false;
   TableLock lock_;  // held while the table is open
   TIndexDefs indexDefs_;
+  DroppedIndex dropped_;  // what the last DeleteIndex took away
 };
 
 }  // namespace engine

@@ -1,10 +1,12 @@
 #include "engine/paradox/header.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/paradox/bytes.h"
 #include "engine/paradox/codepage.h"
 #include "engine/paradox/file_io.h"
+#include "engine/paradox/header_offsets.h"
 #include "engine/paradox/sort_orders.h"
 
 namespace engine::paradox {
@@ -77,47 +79,47 @@ unsigned TableHeader::blockCapacity() const {
   return (blockSize() - 6) / recordSize;
 }
 
-DBIResult ParseHeader(const std::uint8_t* d, std::size_t size, std::uint64_t fileSize,
-                      TableHeader& h) {
+DBIResult DecodeHeaderLayout(const std::uint8_t* d, std::size_t size, std::uint64_t fileSize,
+                             TableHeader& h) {
   h = TableHeader{};
-  if (size < kFixedHeaderSize || fileSize < kFixedHeaderSize) return DBIERR_NOTPARADOX;
-  if (d[0x04] > 8) return DBIERR_NOTPARADOX;
-  if (TableLevelFromVersion(d[0x39]) == 0) return DBIERR_NOTPARADOX;
+  if (size < hdr::kFixedEnd || fileSize < hdr::kFixedEnd) return DBIERR_NOTPARADOX;
+  if (d[hdr::kFileType] > 8) return DBIERR_NOTPARADOX;
+  if (TableLevelFromVersion(d[hdr::kFileVersion]) == 0) return DBIERR_NOTPARADOX;
 
-  h.recordSize = LoadU16(d + 0x00);
-  h.headerSize = LoadU16(d + 0x02);
-  h.fileType = static_cast<FileType>(d[0x04]);
-  h.blockSizeCode = d[0x05];
-  h.numRecords = LoadU32(d + 0x06);
-  h.usedBlocks = LoadU16(d + 0x0A);
-  h.fileBlocks = LoadU16(d + 0x0C);
-  h.firstBlock = LoadU16(d + 0x0E);
-  h.lastBlock = LoadU16(d + 0x10);
-  h.modifiedFlags1 = d[0x14];
-  h.indexFieldNumber = d[0x15];
-  h.indexRoot = LoadU16(d + 0x1E);
-  h.indexLevels = d[0x20];
-  h.numFields = LoadU16(d + 0x21);
-  h.primaryKeyFields = LoadU16(d + 0x23);
-  h.encryption1 = LoadU32(d + 0x25);
-  h.sortOrderCode = d[0x29];
-  h.modifiedFlags2 = d[0x2A];
-  h.indexChangeCount = d[0x2C];
-  h.changeCount1 = d[0x2D];
-  h.changeCount2 = d[0x2E];
-  h.writeProtected = d[0x38];
-  h.fileVersionID = d[0x39];
-  h.maxBlocks = LoadU16(d + 0x3A);
-  h.auxPasswords = d[0x3D];
-  h.autoIncrement = LoadU32(d + 0x49);
-  h.firstFreeBlock = LoadU16(d + 0x4D);
-  h.indexUpdateRequired = d[0x4F];
-  h.realHeaderSize = LoadU16(d + 0x51);
-  h.indexFlags = d[0x55];
+  h.recordSize = LoadU16(d + hdr::kRecordSize);
+  h.headerSize = LoadU16(d + hdr::kHeaderSize);
+  h.fileType = static_cast<FileType>(d[hdr::kFileType]);
+  h.blockSizeCode = d[hdr::kBlockSizeCode];
+  h.numRecords = LoadU32(d + hdr::kNumRecords);
+  h.usedBlocks = LoadU16(d + hdr::kUsedBlocks);
+  h.fileBlocks = LoadU16(d + hdr::kFileBlocks);
+  h.firstBlock = LoadU16(d + hdr::kFirstBlock);
+  h.lastBlock = LoadU16(d + hdr::kLastBlock);
+  h.modifiedFlags1 = d[hdr::kModifiedFlags1];
+  h.indexFieldNumber = d[hdr::kIndexFieldNumber];
+  h.indexRoot = LoadU16(d + hdr::kIndexRoot);
+  h.indexLevels = d[hdr::kIndexLevels];
+  h.numFields = LoadU16(d + hdr::kNumFields);
+  h.primaryKeyFields = LoadU16(d + hdr::kPrimaryKeyFields);
+  h.encryption1 = LoadU32(d + hdr::kEncryption1);
+  h.sortOrderCode = d[hdr::kSortOrder];
+  h.modifiedFlags2 = d[hdr::kModifiedFlags2];
+  h.indexChangeCount = d[hdr::kIndexChangeCount];
+  h.changeCount1 = d[hdr::kChangeCount1];
+  h.changeCount2 = d[hdr::kChangeCount2];
+  h.writeProtected = d[hdr::kWriteProtected];
+  h.fileVersionID = d[hdr::kFileVersion];
+  h.maxBlocks = LoadU16(d + hdr::kMaxBlocks);
+  h.auxPasswords = d[hdr::kAuxPasswords];
+  h.autoIncrement = LoadU32(d + hdr::kAutoIncrement);
+  h.firstFreeBlock = LoadU16(d + hdr::kFirstFreeBlock);
+  h.indexUpdateRequired = d[hdr::kIndexUpdateRequired];
+  h.realHeaderSize = LoadU16(d + hdr::kRealHeaderSize);
+  h.indexFlags = d[hdr::kIndexFlags];
 
   const bool dataFile = IsDataFileType(h.fileType);
   h.hasExtended = dataFile && h.fileVersionID >= 5;
-  const std::size_t varStart = h.hasExtended ? kExtendedHeaderEnd : kFixedHeaderSize;
+  const std::size_t varStart = h.hasExtended ? hdr::kExtendedEnd : hdr::kFixedEnd;
 
   if (!IsAllowedBlockSizeCode(h.blockSizeCode)) return DBIERR_HEADERCORRUPT;
   if (h.headerSize < varStart) return DBIERR_HEADERCORRUPT;
@@ -127,12 +129,12 @@ DBIResult ParseHeader(const std::uint8_t* d, std::size_t size, std::uint64_t fil
   const std::size_t n = h.numFields;
 
   if (h.hasExtended) {
-    h.fileVerID2 = LoadU16(d + 0x58);
-    h.encryption2 = LoadU32(d + 0x5C);
-    h.fileUpdateTime = LoadU32(d + 0x60);
-    h.hiFieldID = LoadU16(d + 0x64);
-    h.codePage = LoadU16(d + 0x6A);
-    h.changeCount4 = LoadU16(d + 0x70);
+    h.fileVerID2 = LoadU16(d + hdr::kFileVerID2);
+    h.encryption2 = LoadU32(d + hdr::kEncryption2);
+    h.fileUpdateTime = LoadU32(d + hdr::kFileUpdateTime);
+    h.hiFieldID = LoadU16(d + hdr::kHiFieldID);
+    h.codePage = LoadU16(d + hdr::kCodePage);
+    h.changeCount4 = LoadU16(d + hdr::kChangeCount4);
   }
 
   // Field descriptors.
@@ -155,16 +157,6 @@ DBIResult ParseHeader(const std::uint8_t* d, std::size_t size, std::uint64_t fil
   if (h.primaryKeyFields > n) return DBIERR_HEADERCORRUPT;
   if ((h.fileType == FileType::KeyedTable) != (h.primaryKeyFields > 0) &&
       (h.fileType == FileType::KeyedTable || h.fileType == FileType::UnkeyedTable)) {
-    return DBIERR_HEADERCORRUPT;
-  }
-
-  // The blocks the header counts must be in the file, and the counts must fit the blocks.
-  const std::uint64_t blocksEnd =
-      std::uint64_t(h.headerSize) + std::uint64_t(h.fileBlocks) * h.blockSize();
-  if (blocksEnd > fileSize) return DBIERR_TRUNCATED;
-  if (h.firstBlock > h.fileBlocks || h.lastBlock > h.fileBlocks) return DBIERR_HEADERCORRUPT;
-  if (h.fileBlocks > 0 && h.firstBlock == 0 && h.numRecords > 0) return DBIERR_HEADERCORRUPT;
-  if (std::uint64_t(h.numRecords) > std::uint64_t(h.fileBlocks) * h.blockCapacity()) {
     return DBIERR_HEADERCORRUPT;
   }
 
@@ -192,17 +184,19 @@ DBIResult ParseHeader(const std::uint8_t* d, std::size_t size, std::uint64_t fil
   }
 
   if (h.hasExtended) {
-    std::size_t numbersAt = 0x58 + std::size_t(LoadU16(d + 0x66));
+    std::size_t numbersAt =
+        hdr::kVariableOffsetBase + std::size_t(LoadU16(d + hdr::kFieldNumbersOffset));
     if (numbersAt + 2 * n > limit) return DBIERR_HEADERCORRUPT;
     h.fieldNumbers.resize(n);
     for (std::size_t i = 0; i < n; ++i) h.fieldNumbers[i] = LoadU16(d + numbersAt + 2 * i);
-    std::size_t sortAt = 0x58 + std::size_t(LoadU16(d + 0x6E));
+    std::size_t sortAt =
+        hdr::kVariableOffsetBase + std::size_t(LoadU16(d + hdr::kSortOrderNameOffset));
     if (!ReadCString(d, sortAt, limit, h.sortOrderName)) return DBIERR_HEADERCORRUPT;
-    std::uint16_t indexNameOffset = LoadU16(d + 0x68);
+    std::uint16_t indexNameOffset = LoadU16(d + hdr::kIndexNameOffset);
     if (indexNameOffset != 0 && (h.fileType == FileType::CompositeData ||
                                  h.fileType == FileType::CompositeDataMaintained)) {
       std::string name;
-      if (!ReadCString(d, 0x58 + std::size_t(indexNameOffset), limit, name)) {
+      if (!ReadCString(d, hdr::kVariableOffsetBase + std::size_t(indexNameOffset), limit, name)) {
         return DBIERR_HEADERCORRUPT;
       }
       h.indexName = NameToUtf8(name, textCodePage);
@@ -215,21 +209,51 @@ DBIResult ParseHeader(const std::uint8_t* d, std::size_t size, std::uint64_t fil
   return DBIERR_NONE;
 }
 
-DBIResult ReadTableHeader(const std::filesystem::path& path, TableHeader& out) {
+DBIResult CheckHeaderCounts(const TableHeader& h, std::uint64_t fileSize) {
+  const std::uint64_t blocksEnd =
+      std::uint64_t(h.headerSize) + std::uint64_t(h.fileBlocks) * h.blockSize();
+  if (blocksEnd > fileSize) return DBIERR_TRUNCATED;
+  if (h.firstBlock > h.fileBlocks || h.lastBlock > h.fileBlocks) return DBIERR_HEADERCORRUPT;
+  if (h.fileBlocks > 0 && h.firstBlock == 0 && h.numRecords > 0) return DBIERR_HEADERCORRUPT;
+  if (std::uint64_t(h.numRecords) > std::uint64_t(h.fileBlocks) * h.blockCapacity()) {
+    return DBIERR_HEADERCORRUPT;
+  }
+  return DBIERR_NONE;
+}
+
+DBIResult ParseHeader(const std::uint8_t* d, std::size_t size, std::uint64_t fileSize,
+                      TableHeader& h) {
+  if (DBIResult rc = DecodeHeaderLayout(d, size, fileSize, h); rc != DBIERR_NONE) return rc;
+  return CheckHeaderCounts(h, fileSize);
+}
+
+DBIResult ReadHeader(const ReadOnlyFile& file, HeaderCheck check, TableHeader& out) {
   out = TableHeader{};
-  ReadOnlyFile file;
-  if (DBIResult rc = file.Open(path); rc != DBIERR_NONE) return rc;
-  if (file.size() < kFixedHeaderSize) return DBIERR_NOTPARADOX;
-  std::uint8_t fixed[kFixedHeaderSize];
+  if (file.size() < hdr::kFixedEnd) return DBIERR_NOTPARADOX;
+  std::uint8_t fixed[hdr::kFixedEnd];
   if (DBIResult rc = file.ReadAt(0, fixed, sizeof fixed); rc != DBIERR_NONE) return rc;
-  std::size_t headerSize = std::max<std::size_t>(LoadU16(fixed + 0x02), kFixedHeaderSize);
+  const std::size_t headerSize =
+      std::max<std::size_t>(LoadU16(fixed + hdr::kHeaderSize), hdr::kFixedEnd);
   if (headerSize > file.size()) {
-    // Let the parser say whether this is a table at all before calling it short.
-    return ParseHeader(fixed, sizeof fixed, file.size(), out);
+    // Let the decoder say whether this is a table at all before calling it short.
+    return DecodeHeaderLayout(fixed, sizeof fixed, file.size(), out);
   }
   std::vector<std::uint8_t> bytes(headerSize);
   if (DBIResult rc = file.ReadAt(0, bytes.data(), bytes.size()); rc != DBIERR_NONE) return rc;
-  return ParseHeader(bytes.data(), bytes.size(), file.size(), out);
+  if (DBIResult rc = DecodeHeaderLayout(bytes.data(), bytes.size(), file.size(), out);
+      rc != DBIERR_NONE) {
+    return rc;
+  }
+  return check == HeaderCheck::LayoutAndCounts ? CheckHeaderCounts(out, file.size())
+                                               : DBIERR_NONE;
+}
+
+DBIResult ReadTableHeader(const std::filesystem::path& path, TableHeader& out,
+                          HeaderCheck check) {
+  out = TableHeader{};
+  ReadOnlyFile file;
+  if (DBIResult rc = file.Open(path); rc != DBIERR_NONE) return rc;
+  return ReadHeader(file, check, out);
 }
 
 }  // namespace engine::paradox

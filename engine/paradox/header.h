@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/paradox/field_types.h"
+#include "engine/paradox/file_io.h"
 #include "engine/status.h"
 
 namespace engine::paradox {
@@ -24,8 +25,6 @@ enum class FileType : std::uint8_t {
   CompositeDataMaintained = 8,
 };
 
-constexpr std::size_t kFixedHeaderSize = 0x58;
-constexpr std::size_t kExtendedHeaderEnd = 0x78;
 constexpr std::uint32_t kLevel4EncryptionMarker = 0xFF00FF00;
 
 struct TableHeader {
@@ -98,17 +97,33 @@ std::uint8_t VersionForLevel(int level);
 // Whether a block-size code is one the format allows (1, 2, 3, 4, 8, 16, 32 KB).
 bool IsAllowedBlockSizeCode(unsigned code);
 
-// Parses a header from `data` (at least the whole header; `size` bytes). `fileSize` is the
-// file's size, against which the header's sizes are checked. Checks every count and offset
-// before use; on failure `out` holds what was parsed before the fault. Statuses:
-// DBIERR_NOTPARADOX (too short to be a table, unknown file type or version),
-// DBIERR_TRUNCATED (file shorter than its header or its blocks), DBIERR_HEADERCORRUPT,
-// DBIERR_FLDDESCCORRUPT.
+// Decodes the layout of a header from `data` (`size` bytes, at least the whole header): its
+// sizes, field descriptors, names and extended part. `fileSize` is the file's size, which must
+// hold the whole header. The counts of records and blocks are taken as the file has them,
+// unchecked, so that a reader of damaged files can judge them apart. Checks every offset before
+// use; on failure `out` holds what was decoded before the fault. Statuses: DBIERR_NOTPARADOX
+// (too short to be a table, unknown file type or version), DBIERR_TRUNCATED (file shorter than
+// its header), DBIERR_HEADERCORRUPT, DBIERR_FLDDESCCORRUPT.
+DBIResult DecodeHeaderLayout(const std::uint8_t* data, std::size_t size, std::uint64_t fileSize,
+                             TableHeader& out);
+
+// Checks the counts of a decoded header against the file's size and the blocks' capacity:
+// DBIERR_TRUNCATED when the blocks it counts are not all in the file, DBIERR_HEADERCORRUPT when
+// the chain's ends or the record count cannot be.
+DBIResult CheckHeaderCounts(const TableHeader& header, std::uint64_t fileSize);
+
+// The layout and then the counts.
 DBIResult ParseHeader(const std::uint8_t* data, std::size_t size, std::uint64_t fileSize,
                       TableHeader& out);
 
-// Opens `path` read-only and parses its header. Also DBIERR_NOSUCHTABLE, DBIERR_NOTAFILE,
+enum class HeaderCheck { LayoutAndCounts, LayoutOnly };
+
+// Reads and decodes the header of an open file; with LayoutOnly the counts are left unchecked.
+DBIResult ReadHeader(const ReadOnlyFile& file, HeaderCheck check, TableHeader& out);
+
+// Opens `path` read-only and reads its header. Also DBIERR_NOSUCHTABLE, DBIERR_NOTAFILE,
 // DBIERR_OSACCESS, DBIERR_READERR. The header of an encrypted table is plain and reads in full.
-DBIResult ReadTableHeader(const std::filesystem::path& path, TableHeader& out);
+DBIResult ReadTableHeader(const std::filesystem::path& path, TableHeader& out,
+                          HeaderCheck check = HeaderCheck::LayoutAndCounts);
 
 }  // namespace engine::paradox

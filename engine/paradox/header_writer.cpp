@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/paradox/bytes.h"
+#include "engine/paradox/header_offsets.h"
 
 namespace engine::paradox {
 
@@ -36,7 +37,7 @@ DBIResult BuildFileHeader(const FileHeaderLayout& l, std::vector<std::uint8_t>& 
   std::size_t nameAt = var.size();
   var.insert(var.end(), nameArea, 0);
   std::memcpy(var.data() + nameAt, l.tableName.data(), l.tableName.size());
-  const std::size_t start = extended ? kExtendedHeaderEnd : kFixedHeaderSize;
+  const std::size_t start = extended ? hdr::kExtendedEnd : hdr::kFixedEnd;
   std::size_t numbersAt = 0, sortAt = 0, indexNameAt = 0;
   if (!tree) {
     for (const FieldDef& f : l.fields) {
@@ -66,35 +67,38 @@ DBIResult BuildFileHeader(const FileHeaderLayout& l, std::vector<std::uint8_t>& 
 
   out.assign(headerSize, 0);
   std::uint8_t* h = out.data();
-  StoreU16(h + 0x00, static_cast<std::uint16_t>(recordSize));
-  StoreU16(h + 0x02, static_cast<std::uint16_t>(headerSize));
-  h[0x04] = static_cast<std::uint8_t>(l.fileType);
-  h[0x05] = l.blockSizeCode;
-  h[0x15] = l.indexFieldNumber;
-  StoreU16(h + 0x21, static_cast<std::uint16_t>(n));
-  StoreU16(h + 0x23, l.keyFields);
-  if (extended) StoreU32(h + 0x25, kLevel4EncryptionMarker);
-  h[0x29] = l.sortOrderCode;
-  h[0x2C] = l.indexChangeCount;
-  h[0x2D] = l.changeCount1;
-  h[0x2E] = l.changeCount2;
-  h[0x2F] = l.indexCounterCopy;
-  h[0x39] = l.version;
-  if (!tree) StoreU16(h + 0x3E, 0x0F1F);
-  if (!tree) StoreU32(h + 0x49, l.autoIncrement);
-  StoreU16(h + 0x51, static_cast<std::uint16_t>(real));
+  StoreU16(h + hdr::kRecordSize, static_cast<std::uint16_t>(recordSize));
+  StoreU16(h + hdr::kHeaderSize, static_cast<std::uint16_t>(headerSize));
+  h[hdr::kFileType] = static_cast<std::uint8_t>(l.fileType);
+  h[hdr::kBlockSizeCode] = l.blockSizeCode;
+  h[hdr::kIndexFieldNumber] = l.indexFieldNumber;
+  StoreU16(h + hdr::kNumFields, static_cast<std::uint16_t>(n));
+  StoreU16(h + hdr::kPrimaryKeyFields, l.keyFields);
+  if (extended) StoreU32(h + hdr::kEncryption1, kLevel4EncryptionMarker);
+  h[hdr::kSortOrder] = l.sortOrderCode;
+  h[hdr::kIndexChangeCount] = l.indexChangeCount;
+  h[hdr::kChangeCount1] = l.changeCount1;
+  h[hdr::kChangeCount2] = l.changeCount2;
+  h[hdr::kIndexCounterCopy] = l.indexCounterCopy;
+  h[hdr::kFileVersion] = l.version;
+  if (!tree) StoreU16(h + hdr::kUnencryptedMark, 0x0F1F);
+  if (!tree) StoreU32(h + hdr::kAutoIncrement, l.autoIncrement);
+  StoreU16(h + hdr::kRealHeaderSize, static_cast<std::uint16_t>(real));
   if (extended) {
-    h[0x56] = 0x20;
-    StoreU16(h + 0x58, static_cast<std::uint16_t>(0x0100 + l.version));
-    StoreU16(h + 0x5A, static_cast<std::uint16_t>(0x0100 + l.version));
-    StoreU32(h + 0x60, l.updateTime);
-    StoreU16(h + 0x64, l.hiFieldID != 0 ? l.hiFieldID : static_cast<std::uint16_t>(n + 1));
-    StoreU16(h + 0x66, static_cast<std::uint16_t>(numbersAt - 0x58));
-    StoreU16(h + 0x68, static_cast<std::uint16_t>(indexNameAt ? indexNameAt - 0x58 : 0));
-    StoreU16(h + 0x6A, l.codePage);
-    h[0x6C] = 1;
-    h[0x6D] = 1;
-    StoreU16(h + 0x6E, static_cast<std::uint16_t>(sortAt - 0x58));
+    h[hdr::kLevel4Mark] = 0x20;
+    StoreU16(h + hdr::kFileVerID2, static_cast<std::uint16_t>(0x0100 + l.version));
+    StoreU16(h + hdr::kFileVerID3, static_cast<std::uint16_t>(0x0100 + l.version));
+    StoreU32(h + hdr::kFileUpdateTime, l.updateTime);
+    StoreU16(h + hdr::kHiFieldID, l.hiFieldID != 0 ? l.hiFieldID : static_cast<std::uint16_t>(n + 1));
+    StoreU16(h + hdr::kFieldNumbersOffset,
+             static_cast<std::uint16_t>(numbersAt - hdr::kVariableOffsetBase));
+    StoreU16(h + hdr::kIndexNameOffset,
+             static_cast<std::uint16_t>(indexNameAt ? indexNameAt - hdr::kVariableOffsetBase : 0));
+    StoreU16(h + hdr::kCodePage, l.codePage);
+    h[hdr::kUnknown6C] = 1;
+    h[hdr::kUnknown6D] = 1;
+    StoreU16(h + hdr::kSortOrderNameOffset,
+             static_cast<std::uint16_t>(sortAt - hdr::kVariableOffsetBase));
   }
   std::memcpy(h + start, var.data(), var.size());
   return DBIERR_NONE;
@@ -102,17 +106,17 @@ DBIResult BuildFileHeader(const FileHeaderLayout& l, std::vector<std::uint8_t>& 
 
 void SetChainCounts(std::vector<std::uint8_t>& header, const ChainCounts& c) {
   std::uint8_t* h = header.data();
-  StoreU32(h + 0x06, c.numRecords);
-  StoreU16(h + 0x0A, c.fileBlocks);
-  StoreU16(h + 0x0C, c.fileBlocks);
-  StoreU16(h + 0x0E, c.fileBlocks ? 1 : 0);
-  StoreU16(h + 0x10, c.fileBlocks);
-  StoreU16(h + 0x3A, c.fileBlocks);
-  const auto type = static_cast<FileType>(h[0x04]);
+  StoreU32(h + hdr::kNumRecords, c.numRecords);
+  StoreU16(h + hdr::kUsedBlocks, c.fileBlocks);
+  StoreU16(h + hdr::kFileBlocks, c.fileBlocks);
+  StoreU16(h + hdr::kFirstBlock, c.fileBlocks ? 1 : 0);
+  StoreU16(h + hdr::kLastBlock, c.fileBlocks);
+  StoreU16(h + hdr::kMaxBlocks, c.fileBlocks);
+  const auto type = static_cast<FileType>(h[hdr::kFileType]);
   if (type == FileType::PrimaryIndex || type == FileType::SecondaryTree ||
       type == FileType::CompositeTree) {
-    StoreU16(h + 0x1E, c.indexRoot);
-    h[0x20] = c.indexLevels;
+    StoreU16(h + hdr::kIndexRoot, c.indexRoot);
+    h[hdr::kIndexLevels] = c.indexLevels;
   }
 }
 

@@ -1,4 +1,5 @@
 #include "engine/paradox/secondary_build.h"
+#include "engine/paradox/header_offsets.h"
 
 #include <cstring>
 #include <ctime>
@@ -142,7 +143,7 @@ DBIResult BuildSecondaryIndex(const std::filesystem::path& tablePath, const Seco
   if (spec.caseInsensitive) flags |= kIndexFlagCaseInsensitive;
   if (spec.anyDescending()) flags |= kIndexFlagDescending;
   if (spec.unique) flags |= kIndexFlagUnique;
-  xHeader[0x55] = flags;
+  xHeader[hdr::kIndexFlags] = flags;
 
   const unsigned blockSize = xl.blockSizeCode * 1024u;
   const unsigned perBlock = (blockSize - kBlockHeaderSize) / layout.recordSize();

@@ -6,10 +6,6 @@
 
 namespace engine::paradox {
 
-namespace {
-constexpr std::size_t kChunkBytes = 1 << 20;  // blocks are read about a megabyte at a time
-}  // namespace
-
 TableReader::TableReader() = default;
 TableReader::~TableReader() = default;
 
@@ -21,32 +17,14 @@ void TableReader::Close() {
   header_ = TableHeader{};
   offsets_.clear();
   plan_.clear();
-  chunk_.clear();
-  chunkFirst_ = chunkCount_ = 0;
+  blocks_.reset();
   path_.clear();
 }
 
 DBIResult TableReader::Open(const std::filesystem::path& path) {
   Close();
   if (DBIResult rc = file_.Open(path); rc != DBIERR_NONE) return rc;
-  const std::uint64_t fileSize = file_.size();
-  DBIResult rc = DBIERR_NONE;
-  if (fileSize < kFixedHeaderSize) {
-    rc = DBIERR_NOTPARADOX;
-  } else {
-    std::uint8_t fixed[kFixedHeaderSize];
-    rc = file_.ReadAt(0, fixed, sizeof fixed);
-    if (rc == DBIERR_NONE) {
-      std::size_t headerSize = std::max<std::size_t>(LoadU16(fixed + 0x02), kFixedHeaderSize);
-      if (headerSize > fileSize) {
-        rc = ParseHeader(fixed, sizeof fixed, fileSize, header_);
-      } else {
-        std::vector<std::uint8_t> bytes(headerSize);
-        rc = file_.ReadAt(0, bytes.data(), bytes.size());
-        if (rc == DBIERR_NONE) rc = ParseHeader(bytes.data(), bytes.size(), fileSize, header_);
-      }
-    }
-  }
+  const DBIResult rc = ReadHeader(file_, HeaderCheck::LayoutAndCounts, header_);
   if (rc != DBIERR_NONE) {
     file_.Close();
     return rc;
@@ -58,24 +36,8 @@ DBIResult TableReader::Open(const std::filesystem::path& path) {
     plan_.push_back({at, f.type, f.size, IsBlobType(f.type)});
     at += FieldWidth(f.type, f.size);
   }
-  chunkBlocks_ = std::max<unsigned>(1, static_cast<unsigned>(kChunkBytes / header_.blockSize()));
-  return DBIERR_NONE;
-}
-
-DBIResult TableReader::LoadBlock(std::uint16_t number, const std::uint8_t*& block) {
-  const std::uint32_t bs = header_.blockSize();
-  if (number < chunkFirst_ || number >= chunkFirst_ + chunkCount_ || chunkCount_ == 0) {
-    unsigned count = std::min<unsigned>(chunkBlocks_, header_.fileBlocks - number + 1u);
-    chunk_.resize(std::size_t(count) * bs);
-    std::uint64_t offset = header_.headerSize + std::uint64_t(number - 1) * bs;
-    chunkCount_ = 0;
-    if (DBIResult rc = file_.ReadAt(offset, chunk_.data(), chunk_.size()); rc != DBIERR_NONE) {
-      return rc;
-    }
-    chunkFirst_ = number;
-    chunkCount_ = static_cast<std::uint16_t>(count);
-  }
-  block = chunk_.data() + std::size_t(number - chunkFirst_) * bs;
+  // The header's counts were checked against the file: it holds every block they count.
+  blocks_ = std::make_unique<BlockSource>(file_, header_, header_.fileBlocks);
   return DBIERR_NONE;
 }
 
@@ -85,36 +47,23 @@ DBIResult TableReader::ForEachBlock(const BlockVisitor& visit) {
   const TableHeader& h = header_;
   if (h.firstBlock == 0) return h.numRecords == 0 ? DBIERR_NONE : DBIERR_BLOCKCORRUPT;
 
-  const int rs = h.recordSize;
-  const unsigned capacity = h.blockCapacity();
-  std::vector<bool> visited(std::size_t(h.fileBlocks) + 1, false);
+  ChainWalk walk(*blocks_, h.firstBlock, h.fileBlocks, h.recordSize, h.blockCapacity());
   std::uint64_t total = 0;
-  std::uint16_t prev = 0;
-  std::uint16_t current = h.firstBlock;
-  // At most fileBlocks steps: a block met twice ends the walk.
-  while (true) {
-    if (current == 0 || current > h.fileBlocks || visited[current]) return DBIERR_BLOCKCORRUPT;
-    visited[current] = true;
-    const std::uint8_t* b = nullptr;
-    if (DBIResult rc = LoadBlock(current, b); rc != DBIERR_NONE) return rc;
+  ChainStep step;
+  while (walk.Next(step)) {
+    if (step.wrongBackLink || step.countFault != CountFault::None) return DBIERR_BLOCKCORRUPT;
     BlockView view;
-    view.number = current;
-    view.next = LoadU16(b);
-    view.prev = LoadU16(b + 2);
-    view.addDataSize = static_cast<std::int16_t>(LoadU16(b + 4));
-    const int used = view.addDataSize + rs;
-    if (view.prev != prev || used < 0 || used % rs != 0 ||
-        static_cast<unsigned>(used / rs) > capacity) {
-      return DBIERR_BLOCKCORRUPT;
-    }
-    view.recordCount = static_cast<unsigned>(used / rs);
-    view.records = b + kBlockHeaderSize;
+    view.number = static_cast<std::uint16_t>(step.number);
+    view.next = step.head.next;
+    view.prev = step.head.prev;
+    view.addDataSize = static_cast<std::int16_t>(LoadU16(step.block + 4));
+    view.recordCount = step.count;
+    view.records = step.block + kBlockHeaderSize;
     if (!visit(view)) return DBIERR_NONE;
     total += view.recordCount;
-    if (view.next == 0) break;
-    prev = current;
-    current = view.next;
   }
+  if (walk.stop() == ChainStop::ReadFailed) return walk.readStatus();
+  if (walk.stop() != ChainStop::End) return DBIERR_BLOCKCORRUPT;
   return total == h.numRecords ? DBIERR_NONE : DBIERR_BLOCKCORRUPT;
 }
 

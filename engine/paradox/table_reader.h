@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/paradox/block_source.h"
 #include "engine/paradox/file_io.h"
 #include "engine/paradox/header.h"
 #include "engine/paradox/value.h"
@@ -15,8 +17,6 @@
 #include "engine/status.h"
 
 namespace engine::paradox {
-
-constexpr std::size_t kBlockHeaderSize = 6;
 
 // One block of the chain as read.
 struct BlockView {
@@ -71,8 +71,6 @@ class TableReader {
   const std::vector<unsigned>& fieldOffsets() const { return offsets_; }
 
  private:
-  DBIResult LoadBlock(std::uint16_t number, const std::uint8_t*& block);
-
   std::filesystem::path path_;
   TableHeader header_;
   std::vector<unsigned> offsets_;
@@ -85,10 +83,7 @@ class TableReader {
   };
   std::vector<DecodeStep> plan_;
   ReadOnlyFile file_;
-  std::vector<std::uint8_t> chunk_;
-  unsigned chunkBlocks_ = 1;      // blocks read at once
-  std::uint16_t chunkFirst_ = 0;  // first block held in chunk_
-  std::uint16_t chunkCount_ = 0;
+  std::unique_ptr<BlockSource> blocks_;
   ReadOnlyFile mb_;
   DBIResult mbStatus_ = DBIERR_NONE;
   bool mbTried_ = false;

@@ -22,7 +22,7 @@
 #include "engine/rebuild/tu_rebuild_salvage.h"
 #include "engine/rebuild/tu_rebuild_swap.h"
 #include "engine/session/tu_session.h"
-#include "engine/verify/tu_verify_blocks.h"
+#include "engine/paradox/block_source.h"
 #include "engine/verify/tu_verify_findings.h"
 #include "engine/verify/tu_verify_lock.h"
 #include "engine/verify/tu_verify_validity.h"
@@ -38,7 +38,7 @@ using paradox::Value;
 
 // The new table's structure: the descriptor's fields, which must be the table's own (a rebuild
 // keeps the structure; only names may differ), and the table's key, level, blocks and order.
-DBIResult SpecFromDescriptor(const CRTblDesc& desc, const TableStructure& t,
+DBIResult SpecFromDescriptor(const CRTblDesc& desc, const paradox::TableStructure& t,
                              paradox::TableSpec& spec) {
   const paradox::TableHeader& h = t.header;
   if (desc.iFldCount != h.numFields || desc.pfldDesc == nullptr) return DBIERR_INVALIDPARAM;
@@ -70,7 +70,7 @@ DBIResult SpecFromDescriptor(const CRTblDesc& desc, const TableStructure& t,
 
 class Rebuild {
  public:
-  Rebuild(const fs::path& db, const TableStructure& t, const paradox::ReadOnlyFile& file)
+  Rebuild(const fs::path& db, const paradox::TableStructure& t, const paradox::ReadOnlyFile& file)
       : db_(db), t_(t), file_(file) {}
 
   // Writes the new table under its work names, and the key-violation, problem and error
@@ -93,7 +93,7 @@ class Rebuild {
   bool Decode(std::size_t field, const std::uint8_t* at, Value& out, std::string& why);
 
   const fs::path& db_;
-  const TableStructure& t_;
+  const paradox::TableStructure& t_;
   const paradox::ReadOnlyFile& file_;
   paradox::TableWriter table_;
   std::vector<ValidityCheck> checks_;
@@ -299,8 +299,8 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
   if (DBIResult rc = RecoverInterruptedRebuild(db); rc != DBIERR_NONE) return rc;
 
   paradox::ReadOnlyFile file;
-  TableStructure t;
-  if (DBIResult rc = OpenTableStructure(db, file, t); rc != DBIERR_NONE) return rc;
+  paradox::TableStructure t;
+  if (DBIResult rc = paradox::OpenTableStructure(db, file, t); rc != DBIERR_NONE) return rc;
   if (t.header.encrypted()) return DBIERR_PASSWORDPROTECTED;
   paradox::TableSpec spec;
   if (DBIResult rc = SpecFromDescriptor(*pTblDesc, t, spec); rc != DBIERR_NONE) return rc;

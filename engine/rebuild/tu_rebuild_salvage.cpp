@@ -8,14 +8,14 @@
 
 namespace engine {
 
-DBIResult SalvageRecords(const paradox::ReadOnlyFile& file, const TableStructure& t,
+DBIResult SalvageRecords(const paradox::ReadOnlyFile& file, const paradox::TableStructure& t,
                          FindingReporter& lost, const SalvageVisitor& visit,
                          const SalvageProgress& progress) {
   const paradox::TableHeader& h = t.header;
   const unsigned rs = h.recordSize;
   const unsigned capacity = h.blockCapacity();
   const std::uint32_t blocks = t.blocksInFile;
-  BlockSource source(file, t);
+  paradox::BlockSource source(file, t);
   std::vector<bool> done(std::size_t(blocks) + 2, false);
   std::uint32_t finished = 0;
   const std::uint32_t total = blocks + (t.partialBytes ? 1 : 0);
@@ -45,32 +45,29 @@ DBIResult SalvageRecords(const paradox::ReadOnlyFile& file, const TableStructure
     }
     return DBIERR_NONE;
   };
-  auto step = [&]() {
+  auto advance = [&]() {
     ++finished;
     if (progress) progress(finished, total);
   };
 
   // Free blocks hold no records.
-  std::uint32_t freeBlock = h.firstFreeBlock;
-  for (std::uint32_t guard = 0; freeBlock != 0 && freeBlock <= blocks && !done[freeBlock] &&
-                                guard <= blocks;
-       ++guard) {
-    done[freeBlock] = true;
-    const std::uint8_t* b = nullptr;
-    if (source.Read(freeBlock, b) != DBIERR_NONE) break;
-    freeBlock = paradox::LoadU16(b);
-  }
+  std::vector<bool> noBlocks;
+  paradox::WalkFreeList(source, h.firstFreeBlock, blocks, noBlocks, done);
 
   // The chain, as far as it holds.
-  std::uint32_t current = h.firstBlock;
-  while (current != 0 && current <= blocks && !done[current]) {
-    done[current] = true;
-    const std::uint8_t* b = nullptr;
-    if (DBIResult rc = source.Read(current, b); rc != DBIERR_NONE) return rc;
-    const BlockHead head = ReadBlockHead(b, rs);
-    if (DBIResult rc = take(current, b, head.declared, capacity); rc != DBIERR_NONE) return rc;
-    step();
-    current = head.next;
+  paradox::ChainWalk walk(source, h.firstBlock, blocks, rs, capacity, &done);
+  paradox::ChainStep step;
+  while (walk.Next(step)) {
+    const int declared =
+        step.countFault == paradox::CountFault::NoWholeRecords ? -1 : static_cast<int>(step.count);
+    if (DBIResult rc = take(step.number, step.block, declared, capacity); rc != DBIERR_NONE) {
+      return rc;
+    }
+    advance();
+  }
+  if (walk.stop() == paradox::ChainStop::ReadFailed) return walk.readStatus();
+  for (std::uint32_t n = 1; n <= blocks; ++n) {
+    if (walk.reached()[n]) done[n] = true;
   }
   // Every other block, in block order.
   for (std::uint32_t n = 1; n <= blocks; ++n) {
@@ -78,25 +75,25 @@ DBIResult SalvageRecords(const paradox::ReadOnlyFile& file, const TableStructure
     done[n] = true;
     const std::uint8_t* b = nullptr;
     if (DBIResult rc = source.Read(n, b); rc != DBIERR_NONE) return rc;
-    const BlockHead head = ReadBlockHead(b, rs);
+    const paradox::BlockHead head = paradox::ReadBlockHead(b, rs);
     if (head.declared > 0) {
       if (DBIResult rc = take(n, b, head.declared, capacity); rc != DBIERR_NONE) return rc;
     }
-    step();
+    advance();
   }
   // A last block the file holds only part of.
   if (t.partialBytes >= paradox::kBlockHeaderSize && blocks < 0xFFFF) {
     std::vector<std::uint8_t> part(t.partialBytes);
     const std::uint64_t at = h.headerSize + std::uint64_t(blocks) * h.blockSize();
     if (DBIResult rc = file.ReadAt(at, part.data(), part.size()); rc != DBIERR_NONE) return rc;
-    const BlockHead head = ReadBlockHead(part.data(), rs);
+    const paradox::BlockHead head = paradox::ReadBlockHead(part.data(), rs);
     const unsigned available = (t.partialBytes - paradox::kBlockHeaderSize) / rs;
     if (head.declared != 0) {
       if (DBIResult rc = take(blocks + 1, part.data(), head.declared, available); rc != DBIERR_NONE) {
         return rc;
       }
     }
-    step();
+    advance();
   }
   return DBIERR_NONE;
 }

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <functional>
 
+#include "engine/paradox/block_source.h"
 #include "engine/paradox/file_io.h"
 #include "engine/status.h"
-#include "engine/verify/tu_verify_blocks.h"
 #include "engine/verify/tu_verify_findings.h"
 
 namespace engine {
@@ -24,7 +24,7 @@ struct SalvagedRecord {
 using SalvageVisitor = std::function<DBIResult(const SalvagedRecord&)>;
 using SalvageProgress = std::function<void(std::uint32_t done, std::uint32_t total)>;
 
-DBIResult SalvageRecords(const paradox::ReadOnlyFile& file, const TableStructure& table,
+DBIResult SalvageRecords(const paradox::ReadOnlyFile& file, const paradox::TableStructure& table,
                          FindingReporter& lost, const SalvageVisitor& visit,
                          const SalvageProgress& progress);
 

@@ -11,7 +11,7 @@
 #include "engine/paradox/header.h"
 #include "engine/paradox/val_file.h"
 #include "engine/session/tu_session.h"
-#include "engine/verify/tu_verify_blocks.h"
+#include "engine/paradox/block_source.h"
 #include "engine/verify/tu_verify_validity.h"
 
 namespace engine {
@@ -22,14 +22,14 @@ namespace fs = std::filesystem;
 using paradox::FileType;
 
 struct TableParts {
-  TableStructure table;
+  paradox::TableStructure table;
   paradox::IndexFiles indexes;
   paradox::ValCounts val;
 };
 
 DBIResult ReadParts(const fs::path& db, TableParts& out) {
   paradox::ReadOnlyFile file;
-  if (DBIResult rc = OpenTableStructure(db, file, out.table); rc != DBIERR_NONE) return rc;
+  if (DBIResult rc = paradox::OpenTableStructure(db, file, out.table); rc != DBIERR_NONE) return rc;
   out.indexes = paradox::ListIndexFiles(db);
   return paradox::ReadValCounts(db, out.val);
 }
@@ -45,7 +45,7 @@ DescriptorCounts CountsOf(const TableParts& p) {
   return c;
 }
 
-void FillField(const TableStructure& t, std::size_t i, FLDDesc& d) {
+void FillField(const paradox::TableStructure& t, std::size_t i, FLDDesc& d) {
   const paradox::FieldDef& f = t.header.fields[i];
   std::memset(&d, 0, sizeof d);
   d.iFldNum = static_cast<std::uint16_t>(i + 1);
@@ -56,7 +56,7 @@ void FillField(const TableStructure& t, std::size_t i, FLDDesc& d) {
   d.iLen = static_cast<std::uint16_t>(paradox::FieldWidth(f.type, f.size));
 }
 
-void FillPrimary(const TableStructure& t, const paradox::IndexFiles& files, IDXDesc& d) {
+void FillPrimary(const paradox::TableStructure& t, const paradox::IndexFiles& files, IDXDesc& d) {
   std::memset(&d, 0, sizeof d);
   d.bPrimary = 1;
   d.bUnique = 1;
@@ -70,7 +70,7 @@ void FillPrimary(const TableStructure& t, const paradox::IndexFiles& files, IDXD
   }
 }
 
-void FillSecondary(const TableStructure& t, const paradox::SecondaryIndexFiles& files,
+void FillSecondary(const paradox::TableStructure& t, const paradox::SecondaryIndexFiles& files,
                    std::uint16_t id, IDXDesc& d) {
   std::memset(&d, 0, sizeof d);
   d.iIndexId = id;
@@ -155,7 +155,7 @@ DBIResult TUFillCRTblDesc(hTUSes hTUSession, CRTblDesc* pTblDesc, const char* ps
       !fits(d.iRintCount, d.printDesc, need.links)) {
     return DBIERR_INVALIDPARAM;
   }
-  const TableStructure& t = parts.table;
+  const paradox::TableStructure& t = parts.table;
   auto* fields = static_cast<FLDDesc*>(d.pfldDesc);
   for (std::size_t i = 0; i < need.fields; ++i) FillField(t, i, fields[i]);
   auto* indexes = static_cast<IDXDesc*>(d.pidxDesc);

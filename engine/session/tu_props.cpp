@@ -34,7 +34,11 @@ DBIResult TUFillCURProps(hTUSes hTUSession, const char* pszTableName, CURProps* 
   if (pszTableName == nullptr || pTblProps == nullptr) return DBIERR_INVALIDPARAM;
 
   paradox::TableHeader header;
-  if (DBIResult status = paradox::ReadTableHeader(pszTableName, header); status != DBIERR_NONE) {
+  // The properties are the header's: they stand whenever the header is whole, whatever the
+  // blocks after it hold (the verification judges those).
+  if (DBIResult status =
+          paradox::ReadTableHeader(pszTableName, header, paradox::HeaderCheck::LayoutOnly);
+      status != DBIERR_NONE) {
     return status;
   }
   if (header.fileType != paradox::FileType::KeyedTable &&

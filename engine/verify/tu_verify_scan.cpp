@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/paradox/blob_file.h"
+#include "engine/paradox/block_source.h"
 #include "engine/paradox/bytes.h"
 #include "engine/paradox/companions.h"
 #include "engine/paradox/secondary_check.h"
@@ -17,7 +18,6 @@
 #include "engine/session/names.h"
 #include "engine/progress.h"
 #include "engine/rebuild/tu_rebuild_swap.h"
-#include "engine/verify/tu_verify_blocks.h"
 #include "engine/verify/tu_verify_validity.h"
 #include "engine/verify/tu_verify_values.h"
 
@@ -101,7 +101,7 @@ class Verifier {
   fs::path db_;
   FindingReporter& out_;
   paradox::ReadOnlyFile file_;
-  TableStructure t_;
+  paradox::TableStructure t_;
   unsigned capacity_ = 0;
   // The tests of the values each record holds, and the blob fields, judged by their reference.
   RecordValueChecks values_;
@@ -300,8 +300,7 @@ DBIResult Verifier::CheckData() {
   const paradox::TableHeader& h = t_.header;
   const std::uint32_t readable = std::min<std::uint32_t>(h.fileBlocks, t_.blocksInFile);
   PhaseProgress progress(kPhaseData, readable);
-  BlockSource blocks(file_, t_);
-  std::vector<bool> reached(std::size_t(h.fileBlocks) + 1, false);
+  paradox::BlockSource blocks(file_, t_);
   std::vector<bool> free(std::size_t(h.fileBlocks) + 1, false);
   const unsigned rs = h.recordSize;
 
@@ -318,69 +317,66 @@ DBIResult Verifier::CheckData() {
   }
 
   std::uint64_t walked = 0;
-  std::uint16_t prev = 0;
-  std::uint32_t current = h.fileBlocks == 0 ? 0 : h.firstBlock;
-  std::uint16_t last = 0;
-  while (current != 0) {
-    if (current > h.fileBlocks) {
-      Damage("a cadeia aponta para o bloco " + N(current) + ", fora do arquivo", prev);
-      chainSound_ = false;
-      break;
-    }
-    if (current > t_.blocksInFile) {
-      Damage("a cadeia chega ao bloco " + N(current) + ", que o arquivo truncado não contém", prev);
-      chainSound_ = false;
-      break;
-    }
-    if (reached[current]) {
-      Damage("laço na cadeia de blocos: o bloco " + N(current) + " é alcançado duas vezes", prev);
-      chainSound_ = false;
-      break;
-    }
-    reached[current] = true;
-    const std::uint8_t* b = nullptr;
-    if (DBIResult rc = blocks.Read(current, b); rc != DBIERR_NONE) {
-      Report(FindingLevel::Incomplete,
-             "o bloco não pôde ser lido: o resto da cadeia não foi verificado", current);
-      chainSound_ = false;
-      return DBIERR_NONE;
-    }
-    const BlockHead head = ReadBlockHead(b, rs);
-    if (head.prev != prev) {
-      Damage("a ligação anterior do bloco aponta para o bloco " + N(head.prev) + " e não para o " +
-                 N(prev),
+  paradox::ChainWalk walk(blocks, h.fileBlocks == 0 ? 0 : h.firstBlock, h.fileBlocks, rs,
+                          capacity_);
+  paradox::ChainStep step;
+  while (walk.Next(step)) {
+    const std::uint32_t current = step.number;
+    if (step.wrongBackLink) {
+      Damage("a ligação anterior do bloco aponta para o bloco " + N(step.head.prev) +
+                 " e não para o " + N(step.previous),
              current);
       chainSound_ = false;
     }
-    int count = head.declared;
-    if (count < 0) {
+    if (step.countFault == paradox::CountFault::NoWholeRecords) {
       Damage("o bloco declara um tamanho de dados que não é um número inteiro de registros",
              current);
       chainSound_ = false;
-      count = 0;
-    } else if (static_cast<unsigned>(count) > capacity_) {
-      Damage("o bloco declara " + N(count) + " registros e comporta " + N(capacity_), current);
+    } else if (step.countFault == paradox::CountFault::OverCapacity) {
+      Damage("o bloco declara " + N(step.head.declared) + " registros e comporta " + N(capacity_),
+             current);
       chainSound_ = false;
-      count = static_cast<int>(capacity_);
     }
+    const unsigned count = step.count;
+    const std::uint8_t* b = step.block;
     if (count == 0 && h.numRecords > 0) {
       Report(FindingLevel::Note, "bloco vazio dentro da cadeia", current);
     }
-    CheckRecords(current, b + paradox::kBlockHeaderSize, static_cast<unsigned>(count));
-    chain_.push_back({static_cast<std::uint16_t>(current), static_cast<unsigned>(count),
+    CheckRecords(current, b + paradox::kBlockHeaderSize, count);
+    chain_.push_back({static_cast<std::uint16_t>(current), count,
                       count > 0 ? std::string(reinterpret_cast<const char*>(b) +
                                                   paradox::kBlockHeaderSize,
                                               t_.keyWidth)
                                 : std::string()});
-    chainRecords_ += static_cast<unsigned>(count);
-    last = static_cast<std::uint16_t>(current);
-    prev = static_cast<std::uint16_t>(current);
-    current = head.next;
+    chainRecords_ += count;
     progress.At(++walked);
   }
-  if (chainSound_ && h.fileBlocks > 0 && last != h.lastBlock) {
+  const std::uint32_t link = walk.stopLink();
+  const std::uint32_t from = walk.last();
+  switch (walk.stop()) {
+    case paradox::ChainStop::End: break;
+    case paradox::ChainStop::OutOfFile:
+      Damage("a cadeia aponta para o bloco " + N(link) + ", fora do arquivo", from);
+      chainSound_ = false;
+      break;
+    case paradox::ChainStop::PastEnd:
+      Damage("a cadeia chega ao bloco " + N(link) + ", que o arquivo truncado não contém", from);
+      chainSound_ = false;
+      break;
+    case paradox::ChainStop::Loop:
+      Damage("laço na cadeia de blocos: o bloco " + N(link) + " é alcançado duas vezes", from);
+      chainSound_ = false;
+      break;
+    case paradox::ChainStop::ReadFailed:
+      Report(FindingLevel::Incomplete,
+             "o bloco não pôde ser lido: o resto da cadeia não foi verificado", link);
+      chainSound_ = false;
+      return DBIERR_NONE;
+  }
+  const std::vector<bool>& reached = walk.reached();
+  if (chainSound_ && h.fileBlocks > 0 && from != h.lastBlock) {
     Damage("o cabeçalho diz que a cadeia termina no bloco " + N(h.lastBlock) +
-           " e ela termina no bloco " + N(last));
+           " e ela termina no bloco " + N(from));
   }
   if (chainRecords_ != h.numRecords) {
     Damage("o cabeçalho conta " + N(h.numRecords) + " registros e a cadeia tem " +
@@ -388,18 +384,10 @@ DBIResult Verifier::CheckData() {
   }
 
   // Free blocks: a list through their next links, apart from the chain.
-  std::uint32_t freeBlock = h.firstFreeBlock;
-  std::uint32_t freeSteps = 0;
-  while (freeBlock != 0) {
-    if (freeBlock > readable || reached[freeBlock] || free[freeBlock] ||
-        ++freeSteps > h.fileBlocks) {
-      Damage("a lista de blocos livres está danificada", freeBlock);
-      break;
-    }
-    free[freeBlock] = true;
-    const std::uint8_t* b = nullptr;
-    if (blocks.Read(freeBlock, b) != DBIERR_NONE) break;
-    freeBlock = paradox::LoadU16(b);
+  std::uint32_t badLink = 0;
+  if (paradox::WalkFreeList(blocks, h.firstFreeBlock, readable, reached, free, &badLink) ==
+      paradox::FreeListEnd::Damaged) {
+    Damage("a lista de blocos livres está danificada", badLink);
   }
   if (h.firstFreeBlock == 0 && chainSound_ && walked != h.usedBlocks) {
     Damage("o cabeçalho conta " + N(h.usedBlocks) + " blocos em uso e a cadeia tem " + N(walked));
@@ -413,7 +401,7 @@ DBIResult Verifier::CheckData() {
       Report(FindingLevel::Incomplete, "o bloco não pôde ser lido", n);
       continue;
     }
-    const BlockHead head = ReadBlockHead(b, rs);
+    const paradox::BlockHead head = paradox::ReadBlockHead(b, rs);
     if (head.declared > 0 && static_cast<unsigned>(head.declared) <= capacity_) {
       Damage("o bloco guarda " + N(head.declared) + " registros e a cadeia não passa por ele", n);
     } else {
@@ -583,7 +571,7 @@ void Verifier::CheckSecondaryIndexes() {
 
 DBIResult Verifier::Run() {
   std::string problem;
-  const DBIResult rc = OpenTableStructure(db_, file_, t_, &problem);
+  const DBIResult rc = paradox::OpenTableStructure(db_, file_, t_, &problem);
   if (rc == DBIERR_HEADERCORRUPT || rc == DBIERR_FLDDESCCORRUPT) {
     CheckLeftovers();
     Report(FindingLevel::Manual, "estrutura ilegível, a tabela deve ser reorganizada à mão: " + problem);

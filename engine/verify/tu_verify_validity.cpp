@@ -24,7 +24,7 @@ bool Blank(const std::uint8_t* p, unsigned n) {
 
 }  // namespace
 
-DBIResult ReadValidityChecks(const std::filesystem::path& dbPath, const TableStructure& table,
+DBIResult ReadValidityChecks(const std::filesystem::path& dbPath, const paradox::TableStructure& table,
                              std::vector<ValidityCheck>& out) {
   out.clear();
   auto path = paradox::FindCompanion(dbPath, "VAL");
@@ -79,7 +79,7 @@ DBIResult ReadValidityChecks(const std::filesystem::path& dbPath, const TableStr
 }
 
 std::string BrokenValidityCheck(const std::vector<ValidityCheck>& checks,
-                                const TableStructure& table, const std::uint8_t* record) {
+                                const paradox::TableStructure& table, const std::uint8_t* record) {
   const bool bytesOrder = SameText(table.header.sortOrderName, "ascii") ||
                           SameText(table.header.sortOrderName, "DBWINUS0");
   for (const ValidityCheck& c : checks) {

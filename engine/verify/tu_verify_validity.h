@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/status.h"
-#include "engine/verify/tu_verify_blocks.h"
+#include "engine/paradox/block_source.h"
 
 namespace engine {
 
@@ -29,13 +29,13 @@ struct ValidityCheck {
 // Reads the checks of the .VAL beside the table. No .VAL, or one the table's header says is
 // out of date (Paradox software then ignores it): no checks. DBIERR_VALFILECORRUPT when a
 // record does not fit the file or names a field the table lacks.
-DBIResult ReadValidityChecks(const std::filesystem::path& dbPath, const TableStructure& table,
+DBIResult ReadValidityChecks(const std::filesystem::path& dbPath, const paradox::TableStructure& table,
                              std::vector<ValidityCheck>& out);
 
 // The first check `record` breaks, as a text naming the field, or empty. Minimum and maximum
 // are compared by the stored bytes, which is their order for every type but alpha; alpha
 // bounds are compared only under the sort orders whose order is their bytes'.
 std::string BrokenValidityCheck(const std::vector<ValidityCheck>& checks,
-                                const TableStructure& table, const std::uint8_t* record);
+                                const paradox::TableStructure& table, const std::uint8_t* record);
 
 }  // namespace engine

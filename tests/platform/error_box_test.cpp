@@ -29,7 +29,7 @@ TEST(ErrorBoxTest, ShowsTheMessageUnderTheProgramNameWithOneOkButton) {
     box->buttons().front()->click();
   });
   ShowException(rtl::Exception("Tabela não encontrada"));
-  EXPECT_EQ(caption, QGuiApplication::applicationDisplayName());
+  EXPECT_EQ(caption, QStringLiteral("reindexar"));
   EXPECT_EQ(text, QStringLiteral("Tabela não encontrada"));
   EXPECT_EQ(icon, QMessageBox::Critical);
   EXPECT_EQ(buttons, QStringList{QStringLiteral("OK")});
@@ -53,7 +53,7 @@ TEST(RunGuardedTest, ShowsWhatAHandlerRaisesExceptEAbortAndTheProgramGoesOn) {
   EXPECT_TRUE(ran);
   ASSERT_EQ(seam.Shown().size(), 2u);
   EXPECT_EQ(seam.Shown()[0].kind, TMsgDlgType::mtError);
-  EXPECT_EQ(seam.Shown()[0].caption, QGuiApplication::applicationDisplayName());
+  EXPECT_EQ(seam.Shown()[0].caption, QStringLiteral("reindexar"));
   EXPECT_EQ(seam.Shown()[0].text, QStringLiteral("Erro de escrita"));
   EXPECT_EQ(seam.Shown()[1].text, QStringLiteral("falha qualquer"));
 }

@@ -1,6 +1,7 @@
 // The main window's layout: components, places, texts, styles, glyphs and tab order.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
@@ -113,6 +114,7 @@ TEST_F(MainWindowLayoutTest, TheWindowIsFixedCentredSilverAndHasNoBorderIcons) {
   EXPECT_EQ(form.palette().color(QPalette::Window), QColor(192, 192, 192));
   EXPECT_EQ(form.font().family(), "MS Sans Serif");
   EXPECT_EQ(form.font().pointSize(), 8);
+  form.show();
   const QRect screen = form.screen()->availableGeometry();
   EXPECT_LE((form.frameGeometry().center() - screen.center()).manhattanLength(), 1);
 
@@ -120,7 +122,6 @@ TEST_F(MainWindowLayoutTest, TheWindowIsFixedCentredSilverAndHasNoBorderIcons) {
   EXPECT_EQ(panel->frameShape(), QFrame::Box);
   EXPECT_EQ(panel->frameShadow(), QFrame::Raised);
   // "Sair" lies over the panel, where a click reaches it.
-  form.show();
   EXPECT_EQ(form.childAt(form.ExitBtn->geometry().center()), form.ExitBtn);
 }
 
@@ -168,6 +169,13 @@ TEST_F(MainWindowLayoutTest, ListsEditAndBarsAreSetUpAsTheLayoutSays) {
     EXPECT_FALSE(combo->isEditable());
     EXPECT_EQ(combo->palette().color(QPalette::Button), QColor(238, 238, 238));
     EXPECT_EQ(combo->palette().color(QPalette::Base), QColor(238, 238, 238));
+    // Every item of the drop-down list is 13 pixels high, whatever its text.
+    combo->addItems({QStringLiteral("DEMO"), QStringLiteral("Relatórios Ç"), QString()});
+    combo->showPopup();
+    for (int row = 0; row < combo->count(); ++row) {
+      EXPECT_EQ(combo->view()->visualRect(combo->model()->index(row, 0)).height(), 13) << row;
+    }
+    combo->hidePopup();
   }
   auto* edit = Find<QLineEdit>("TableLocEdit");
   EXPECT_TRUE(edit->isReadOnly());

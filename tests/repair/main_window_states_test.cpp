@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <filesystem>
 #include <fstream>
 
 #include "engine/dbi.h"
@@ -96,31 +97,33 @@ TEST_F(MainWindowStatesTest, AnotherAliasAfterALocatedTableClearsEverything) {
                                   Zeros(), "", {0, 0, 0, 0}}));
 }
 
-TEST_F(MainWindowStatesTest, ATableWhosePropertiesCannotBeReadKeepsTheOtherTablesValues) {
-  TfrmReindexar& form = MakeForm();
+TEST_F(MainWindowStatesTest, ATableWhosePropertiesCannotBeReadShowsZerosNotTheOtherTablesValues) {
+  // A file that is no table, and a table of ours cut short inside its header.
   {
     std::ofstream damaged(dados_ + "/ESTRAGO.DB", std::ios::binary);
     damaged << "isto não é uma tabela";
   }
-  PickAlias("DADOS");
-  ASSERT_EQ(Items(form.TableCombo), (QStringList{"CLIENTES.DB", "ESTRAGO.DB", "produtos.db"}));
-  PickTable("CLIENTES.DB");
-  const QStringList shown = Values();
-  ASSERT_NE(shown, Zeros());
-  Dirty();
-  PickTable("ESTRAGO.DB");
-  EXPECT_EQ(State(), (WindowState{{"DADOS", "VENDAS"}, 0,
-                                  {"CLIENTES.DB", "ESTRAGO.DB", "produtos.db"}, 1,
-                                  QString::fromStdString(dados_) + "/ESTRAGO.DB", true, true, shown,
-                                  "", {0, 0, 0, 0}}));
-  EXPECT_TRUE(boxes_.Shown().empty());
+  const std::string cut = dados_ + "/CORTADA.DB";
+  WriteTable(cut, 200, 7, 1);
+  std::filesystem::resize_file(cut, 60);
 
-  // After an alias change the values are "0" and stay so for an unreadable table.
-  PickAlias("VENDAS");
+  TfrmReindexar& form = MakeForm();
   PickAlias("DADOS");
-  PickTable("ESTRAGO.DB");
-  EXPECT_EQ(Values(), Zeros());
-  EXPECT_TRUE(form.VerifyBtn->isEnabled());
+  ASSERT_EQ(Items(form.TableCombo),
+            (QStringList{"CLIENTES.DB", "CORTADA.DB", "ESTRAGO.DB", "produtos.db"}));
+  for (const QString table : {QStringLiteral("CORTADA.DB"), QStringLiteral("ESTRAGO.DB")}) {
+    SCOPED_TRACE(table.toStdString());
+    PickTable("CLIENTES.DB");
+    ASSERT_NE(Values(), Zeros());
+    Dirty();
+    PickTable(table);
+    EXPECT_EQ(State(), (WindowState{{"DADOS", "VENDAS"}, 0,
+                                    {"CLIENTES.DB", "CORTADA.DB", "ESTRAGO.DB", "produtos.db"},
+                                    static_cast<int>(Items(form.TableCombo).indexOf(table)),
+                                    QString::fromStdString(dados_) + "/" + table, true, true,
+                                    Zeros(), "", {0, 0, 0, 0}}));
+  }
+  EXPECT_TRUE(boxes_.Shown().empty());
 }
 
 TEST_F(MainWindowStatesTest, NamesKeepTheirExtensionsAndTheEnginesWorkTablesAreLeftOut) {

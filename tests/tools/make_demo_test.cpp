@@ -11,6 +11,7 @@
 
 #include "engine/dbi.h"
 #include "engine/access/dbtables.h"
+#include "engine/access/table.h"
 #include "engine/paradox/table_reader.h"
 #include "tests/engine/engine_fixture.h"
 
@@ -76,8 +77,9 @@ TEST_F(MakeDemoTest, WritesAConfigurationAndTablesOfEveryLevel) {
 
   Names aliases;
   Session().GetAliasNames(aliases);
-  ASSERT_EQ(aliases, (Names{"DEMO", "FINANCEIRO"}));
+  ASSERT_EQ(aliases, (Names{"DEMO", "DEMO_INDICES", "FINANCEIRO"}));
   EXPECT_EQ(Session().GetAliasDriverName("DEMO"), "STANDARD");
+  EXPECT_EQ(Session().GetAliasDriverName("DEMO_INDICES"), "STANDARD");
   EXPECT_NE(Session().GetAliasDriverName("FINANCEIRO"), "STANDARD");
   EXPECT_EQ(RunningConfig().privateDir, demo + "/privado");
   EXPECT_TRUE(std::filesystem::is_directory(demo + "/privado"));
@@ -126,7 +128,55 @@ TEST_F(MakeDemoTest, RunningAgainReplacesTheDemoAndLeavesOtherFilesAlone) {
   ResetEngineForTests();
   Names aliases;
   Session().GetAliasNames(aliases);
-  EXPECT_EQ(aliases, (Names{"DEMO", "FINANCEIRO"}));
+  EXPECT_EQ(aliases, (Names{"DEMO", "DEMO_INDICES", "FINANCEIRO"}));
+}
+
+TEST_F(MakeDemoTest, TheIndexDemoHasEveryOutcomeAnIndexCheckCanMeet) {
+  const std::string demo = tmp_ / "demo";
+  ASSERT_EQ(RunMakeDemo(demo), 0);
+  ::setenv("REINDEXAR_ENGINE_CFG", (demo + "/engine.cfg").c_str(), 1);
+  ResetEngineForTests();
+  Names tables;
+  Session().GetTableNames("DEMO_INDICES", "*", true, false, tables);
+  ASSERT_EQ(tables, (Names{"AVULSA.DB", "CIDADES.DB", "CONTATOS.DB", "ESTOQUE.DB", "FRETES.DB",
+                           "VENDAS.DB"}));
+  struct Expected {
+    const char* table;
+    const char* index;  // empty: the primary index
+    DBIResult open;
+  } expected[] = {
+      {"CIDADES.DB", "", DBIERR_NONE},           {"CIDADES.DB", "Estado", DBIERR_NONE},
+      {"CIDADES.DB", "PorEstadoNome", DBIERR_NONE}, {"CIDADES.DB", "PorIBGE", DBIERR_NONE},
+      {"CIDADES.DB", "PorPopulacao", DBIERR_NONE},  {"VENDAS.DB", "Cliente", DBIERR_NONE},
+      {"VENDAS.DB", "PorData", DBIERR_INDEXOUTOFDATE}, {"ESTOQUE.DB", "PorLocal", DBIERR_NONE},
+      {"ESTOQUE.DB", "Quantidade", DBIERR_INDEXCORRUPT}, {"FRETES.DB", "Destino", DBIERR_NONE},
+      {"FRETES.DB", "PorTransportadora", DBIERR_NOSUCHINDEX},
+      {"CONTATOS.DB", "PorNome", DBIERR_NONE},
+  };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(std::string(e.table) + "." + e.index);
+    TTable t;
+    t.SetDatabaseName("DEMO_INDICES");
+    t.SetTableName(e.table);
+    t.SetIndexName(e.index);
+    DBIResult got = DBIERR_NONE;
+    try {
+      t.Open();
+    } catch (const EDBEngineError& error) {
+      got = error.ErrorCode();
+    }
+    EXPECT_EQ(got, e.open);
+  }
+  TTable avulsa;
+  avulsa.SetDatabaseName("DEMO_INDICES");
+  avulsa.SetTableName("AVULSA.DB");
+  avulsa.IndexDefs().Update();
+  EXPECT_EQ(avulsa.IndexDefs().Count(), 0);
+  // The case-insensitive index is checked, but cannot be written again: it is never dropped.
+  TTable contatos;
+  contatos.SetDatabaseName("DEMO_INDICES");
+  contatos.SetTableName("CONTATOS.DB");
+  EXPECT_THROW(contatos.DeleteIndex("PorNome"), EDBEngineError);
 }
 
 TEST_F(MakeDemoTest, RefusesAMissingFolderArgumentOrAFolderItCannotMake) {

@@ -5,7 +5,8 @@
 
 namespace make_demo {
 
-void WriteDemoConfig(const std::filesystem::path& folder, const std::filesystem::path& dataDir) {
+void WriteDemoConfig(const std::filesystem::path& folder, const std::filesystem::path& dataDir,
+                     const std::filesystem::path& indexDir) {
   const std::filesystem::path cfg = folder / "engine.cfg";
   std::error_code ec;
   std::filesystem::remove(cfg, ec);
@@ -15,6 +16,8 @@ void WriteDemoConfig(const std::filesystem::path& folder, const std::filesystem:
   ini.WriteString("Alias DEMO", "TYPE", "STANDARD");
   ini.WriteString("Alias DEMO", "PATH", dataDir.string());
   ini.WriteString("Alias DEMO", "DEFAULT DRIVER", "PARADOX");
+  ini.WriteString("Alias DEMO_INDICES", "TYPE", "STANDARD");
+  ini.WriteString("Alias DEMO_INDICES", "PATH", indexDir.string());
   ini.WriteString("Alias FINANCEIRO", "TYPE", "INTRBASE");
   ini.WriteString("Alias FINANCEIRO", "SERVER NAME", "localhost:/var/lib/firebird/financeiro.fdb");
   ini.WriteString("Alias FINANCEIRO", "USER NAME", "SYSDBA");

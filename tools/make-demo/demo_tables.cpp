@@ -22,23 +22,6 @@ using engine::paradox::MakeField;
 using engine::paradox::TableSpec;
 using engine::paradox::Value;
 
-// Text values in the table's code page; the first text that does not convert is remembered.
-class Text {
- public:
-  explicit Text(std::uint16_t codePage) : codePage_(codePage) {}
-  Value operator()(std::string_view utf8) {
-    std::string bytes;
-    DBIResult s = engine::paradox::Utf8ToCodePage(utf8, codePage_, bytes);
-    if (s != DBIERR_NONE && status_ == DBIERR_NONE) status_ = s;
-    return Value::Bytes(std::move(bytes));
-  }
-  DBIResult status() const { return status_; }
-
- private:
-  std::uint16_t codePage_;
-  DBIResult status_ = DBIERR_NONE;
-};
-
 Value Int(std::int64_t v) { return Value::Int(v); }
 Value Money(double v) { return Value::Double(v); }
 const char* const kFirstNames[] = {"Ana", "Bruno", "Carla", "Daniel", "Eduarda", "Fábio",

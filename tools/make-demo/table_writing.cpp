@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "engine/paradox/codepage.h"
 #include "engine/paradox/dates.h"
 
 namespace make_demo {
@@ -9,6 +10,13 @@ namespace make_demo {
 using engine::DBIERR_NONE;
 using engine::DBIResult;
 using engine::paradox::Value;
+
+Value Text::operator()(std::string_view utf8) {
+  std::string bytes;
+  DBIResult s = engine::paradox::Utf8ToCodePage(utf8, codePage_, bytes);
+  if (s != DBIERR_NONE && status_ == DBIERR_NONE) status_ = s;
+  return Value::Bytes(std::move(bytes));
+}
 
 Value Date(int y, unsigned m, unsigned d) {
   using namespace std::chrono;

@@ -2,8 +2,10 @@
 // What every table of the demo folder is written with: a day as a date value, one table from
 // its rows, and a list of named tables one after another.
 #include <filesystem>
+#include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/paradox/table_writer.h"
@@ -13,6 +15,18 @@
 namespace make_demo {
 
 using Row = std::vector<engine::paradox::Value>;
+
+// Text values in the table's code page; the first text that does not convert is remembered.
+class Text {
+ public:
+  explicit Text(std::uint16_t codePage) : codePage_(codePage) {}
+  engine::paradox::Value operator()(std::string_view utf8);
+  engine::DBIResult status() const { return status_; }
+
+ private:
+  std::uint16_t codePage_;
+  engine::DBIResult status_ = engine::DBIERR_NONE;
+};
 
 // The date value of a day of the proleptic Gregorian calendar.
 engine::paradox::Value Date(int y, unsigned m, unsigned d);

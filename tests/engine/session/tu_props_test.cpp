@@ -203,6 +203,26 @@ TEST_F(TablePropsTest, ValidityAndReferentialChecksComeFromTheValFile) {
   EXPECT_EQ(Props(path), DBIERR_VALFILECORRUPT);
 }
 
+TEST_F(TablePropsTest, ATableWhoseLastBlockIsCutShortStillShowsItsProperties) {
+  // Enough records for several 2 KB blocks; then the file loses the second half of its last one.
+  TableSpec spec;
+  spec.level = 7;
+  spec.keyFieldCount = 1;
+  spec.fields = {MakeField("Codigo", FieldType::Alpha, 10), MakeField("Qtd", FieldType::Long)};
+  const std::string path = tmp_ / "CORTADA.DB";
+  MakeTable(path, spec, 500);
+  const auto size = std::filesystem::file_size(path);
+  std::filesystem::resize_file(path, size - 1024);
+  ASSERT_EQ(Props(path), DBIERR_NONE);
+  EXPECT_EQ(unsigned{props_.iFields}, 2);
+  EXPECT_EQ(unsigned{props_.iRecBufSize}, 14);
+  EXPECT_EQ(unsigned{props_.iTblLevel}, 7);
+
+  // A header that is not whole is no table to show.
+  std::filesystem::resize_file(path, 0x100);
+  EXPECT_EQ(Props(path), DBIERR_TRUNCATED);
+}
+
 TEST_F(TablePropsTest, ProtectedTableStillShowsItsHeaderProperties) {
   const std::string level7 = KeyedTable("SENHA.DB");
   Patch(level7, 0x25, {0x00, 0xFF, 0x00, 0xFF});  // the level-4+ marker

@@ -1,0 +1,57 @@
+#include "platform/window_placement.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QObject>
+#include <QScreen>
+#include <QWindow>
+
+namespace platform {
+
+namespace {
+
+// Centres a window when it is shown, and again when the window manager has framed it: the frame
+// is known only once the window is mapped, and until then the window is centred as if it had
+// none.
+class ScreenCentring : public QObject {
+ public:
+  explicit ScreenCentring(QWidget* window) : QObject(window), window_(window) {}
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::Show) {
+      if (QWindow* handle = window_->windowHandle()) {
+        if (handle_ != handle) handle->installEventFilter(this);
+        handle_ = handle;
+        Centre();
+        awaitingFrame_ = handle->frameMargins().isNull();
+      }
+    } else if (watched == handle_ && event->type() == QEvent::Expose && awaitingFrame_ &&
+               !handle_->frameMargins().isNull()) {
+      awaitingFrame_ = false;
+      Centre();
+    }
+    return false;
+  }
+
+ private:
+  void Centre() {
+    const QScreen* screen = handle_->screen() != nullptr ? handle_->screen()
+                                                         : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    QRect frame = handle_->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    handle_->setFramePosition(frame.topLeft());
+  }
+
+  QWidget* window_;
+  QWindow* handle_ = nullptr;
+  bool awaitingFrame_ = false;
+};
+
+}  // namespace
+
+void CentreOnScreenWhenShown(QWidget* window) {
+  window->installEventFilter(new ScreenCentring(window));
+}
+
+}  // namespace platform
