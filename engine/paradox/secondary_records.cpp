@@ -18,8 +18,8 @@ DBIResult ForEachIndexRecord(TableReader& table, const SecondaryLayout& layout,
     if (h.fields[f].type != FieldType::Alpha) continue;
     alpha.emplace_back(table.fieldOffsets()[f], h.fields[f].size);
   }
-  KeyOrderGuard guard(h.sortOrderName);
-  orderCertain = alpha.empty() || (!spec.caseInsensitive && !guard.neverCertain());
+  KeyOrderGuard guard(h.sortOrderName, spec.caseInsensitive);
+  orderCertain = alpha.empty() || !guard.neverCertain();
 
   const unsigned size = layout.recordSize(), rs = h.recordSize;
   std::vector<std::uint8_t> records(std::size_t(h.blockCapacity()) * size);

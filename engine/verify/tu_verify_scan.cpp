@@ -106,7 +106,7 @@ class Verifier {
   // The tests of the values each record holds, and the blob fields, judged by their reference.
   RecordValueChecks values_;
   std::vector<std::size_t> blobs_;
-  std::vector<ValidityCheck> checks_;
+  std::vector<paradox::ValidityCheck> checks_;
 
   // The chain as walked.
   struct DataBlock {
@@ -143,15 +143,9 @@ void Verifier::CheckLeftovers() {
 void Verifier::CheckLockFiles() {
   // Lock files of Paradox software: the table may be open in a program that does not take the
   // engine's locks.
-  std::error_code ec;
-  const fs::path dir = db_.parent_path().empty() ? fs::path(".") : db_.parent_path();
-  const std::string own = db_.stem().string() + ".LCK";
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (SameText(name, "PDOXUSRS.LCK") || SameText(name, "PARADOX.LCK") || SameText(name, own)) {
-      Report(FindingLevel::Note, "arquivo de bloqueio do Paradox: a tabela pode estar em uso por "
-                                 "um programa Paradox", -1, -1, name);
-    }
+  for (const fs::path& lockFile : paradox::ListParadoxLockFiles(db_)) {
+    Report(FindingLevel::Note, "arquivo de bloqueio do Paradox: a tabela pode estar em uso por "
+                               "um programa Paradox", -1, -1, lockFile.filename().string());
   }
 }
 
@@ -584,7 +578,7 @@ DBIResult Verifier::Run() {
   for (std::size_t i = 0; i < t_.header.fields.size(); ++i) {
     if (paradox::IsBlobType(t_.header.fields[i].type)) blobs_.push_back(i);
   }
-  if (ReadValidityChecks(db_, t_, checks_) != DBIERR_NONE) {
+  if (paradox::ReadValidityChecks(db_, t_.header, checks_) != DBIERR_NONE) {
     checks_.clear();
     Report(FindingLevel::Incomplete,
            "o arquivo .VAL está danificado: as regras de validade não foram verificadas");

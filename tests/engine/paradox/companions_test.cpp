@@ -60,10 +60,14 @@ TEST(Companions, IndexFilesInPairs) {
   EXPECT_TRUE(none.secondary.empty());
 }
 
-// A .VAL laid out as the format has it: counts in the header, links after it.
+// A .VAL laid out as the format has it for a level-5 table: counts in the header, links after
+// it. `version` is the table's version byte the file copies (1 in the older layout of level-3.0
+// tables, whose word at 0x0D is no offset).
 std::vector<std::uint8_t> ValFile(std::uint8_t checks, std::uint32_t riAt, std::uint16_t children,
-                                  std::uint16_t dependents, std::size_t size) {
+                                  std::uint16_t dependents, std::size_t size,
+                                  std::uint8_t version = 11) {
   std::vector<std::uint8_t> v(size, 0);
+  v[0x01] = version;
   v[0x02] = checks;
   StoreU32(v.data() + 0x0D, riAt);
   if (riAt && riAt + 2 <= size) StoreU16(v.data() + riAt, children);
@@ -83,6 +87,8 @@ TEST(ValCountsTest, CountsAndDamage) {
       {"two child links", ValFile(1, 0x100, 2, 0, 0x102 + 2 * 0x1E0), DBIERR_NONE, {1, 2, 0, true}},
       {"five dependents", ValFile(0, 0x100, 0, 5, 0x100 + 0xBC + 5 * 0x12A), DBIERR_NONE,
        {0, 0, 5, true}},
+      {"older layout, no offset at 0x0D", ValFile(2, 0x2AFC6A05, 0, 0, 463, 1), DBIERR_NONE,
+       {2, 0, 0, true}},
       {"shorter than its header", std::vector<std::uint8_t>(0x20, 0), DBIERR_VALFILECORRUPT,
        {0, 0, 0, true}},
       {"link section past the end", ValFile(2, 0x1000, 0, 0, 0x100), DBIERR_VALFILECORRUPT,
