@@ -124,14 +124,14 @@ int main(int argc, char** argv) {
     char name[32];
     std::snprintf(name, sizeof name, "T%04d.DB", i);
     const fs::path db = small / name;
-    if (!bench::WriteCustomerTable(db, 50, bench::KeyOrder::Shuffled) || !AddSecondaries(db)) {
+    if (!bench::WriteBenchTable(db, bench::Options{}, 50, bench::KeyOrder::Shuffled) || !AddSecondaries(db)) {
       return 1;
     }
   }
   std::printf("writing a table of %llu records with 3 secondary indexes...\n",
               static_cast<unsigned long long>(largeRecords));
   const fs::path big = large / "CLIENTES.DB";
-  if (!bench::WriteCustomerTable(big, largeRecords, bench::KeyOrder::Shuffled) ||
+  if (!bench::WriteBenchTable(big, bench::Options{}, largeRecords, bench::KeyOrder::Shuffled) ||
       !AddSecondaries(big)) {
     return 1;
   }
@@ -178,8 +178,7 @@ int main(int argc, char** argv) {
   for (const std::string& index : indexes) {
     const std::vector<fs::path> files = FilesOfIndex(big, index);
     bench::PlainRead(files);  // warm
-    std::uint64_t bytes = 0;
-    for (const fs::path& f : files) bytes += fs::file_size(f);
+    const std::uint64_t bytes = bench::TotalSize(files);
     start = Clock::now();
     const std::uint64_t sum = bench::PlainRead(files);
     const double read = SecondsSince(start);
