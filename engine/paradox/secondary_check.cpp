@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/paradox/secondary_records.h"
-#include "engine/paradox/secondary_tree.h"
+#include "engine/paradox/index_tree.h"
 #include "engine/paradox/table_reader.h"
 
 namespace engine::paradox {
