@@ -11,6 +11,10 @@
 
 #include "engine/access/table.h"
 #include "forms/zembrit01_layout.h"
+#include "indexes/reind02.h"
+#include "platform/save_dialog.h"
+
+struct IndexRun;
 
 class TfrmReindexar1 : public QDialog, public Ui::TfrmReindexar1 {
  public:
@@ -22,6 +26,8 @@ class TfrmReindexar1 : public QDialog, public Ui::TfrmReindexar1 {
   // The table component of the checks, the rebuilds and the SQL export: closed, and with no
   // database, table or index name, until one of them sets it up.
   engine::TTable Table1;
+  // The save dialog of "&Salva Índices" and "&Gera Indices SQL", as the layout stores it.
+  platform::TSaveDialog SaveDialog1;
 
   // A run is active: set and cleared by the runs; the window does not close while it is set.
   bool FRunning = false;
@@ -41,6 +47,27 @@ class TfrmReindexar1 : public QDialog, public Ui::TfrmReindexar1 {
   void BitBtn1Click();
   void dsDatabasesClick();
   void dsDatabasesMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+  void Explorar1Click();
+  void Salvandices1Click();
+  void GeraIndicesSQL1Click();
+
+  // The runs over every index of every table of the selected alias: "Verifica" checks each
+  // index, "Corrige" rebuilds those whose check fails, "Reindexa" rebuilds them all.
+  // "Cancela" stops a run before its next index.
+  void btVerificaClick();
+  void btCorrigeClick();
+  void btReindexarClick();
+  void btCancelaClick();
+
+  // One index of a table: checked by opening Table1 on it in shared mode (an empty name: the
+  // primary index), its entry in dsIndices ticked when the open succeeds; rebuilt by dropping
+  // it (never the primary index) and adding it again from its definition, its entry in
+  // dsReindexados ticked, `reindexed` raised and panel 3 set when the add succeeds. Both give
+  // the outcome, show no message, and leave Table1 closed.
+  bool CheckIndex(const std::string& aliasName, const std::string& tableName,
+                  const std::string& indexName);
+  bool RebuildIndex(const std::string& aliasName, const std::string& tableName,
+                    const RIndices& index, int& reindexed);
 
   // Close requests. A request is carried out once the handler that made it has returned, by
   // the closing steps; while a run is active it is held until CarryOutCloseRequest is called
@@ -64,6 +91,14 @@ class TfrmReindexar1 : public QDialog, public Ui::TfrmReindexar1 {
 
  private:
   void ConnectHandlers();
+  // Runs SaveDialog1 in the alias folder with the proposed name; the chosen file, or nothing
+  // when the operator cancels. Before an existing file is named, asks whether to write over
+  // it, and ends the action silently unless the answer is Yes.
+  std::optional<std::string> ChooseFile(const std::string& alias, const QString& proposed);
+  void ConnectRuns();
+  void Run(const IndexRun& run);
+  // The closing message of a run: " cancelada!" or " concluída!" after the operation's name.
+  void ShowResult(const QString& operationName);
 
   bool closeRequested_ = false;
 };

@@ -52,7 +52,8 @@ void FillField(const paradox::TableStructure& t, std::size_t i, FLDDesc& d) {
   const paradox::FieldDef& f = t.header.fields[i];
   std::memset(&d, 0, sizeof d);
   d.iFldNum = static_cast<std::uint16_t>(i + 1);
-  CopyToField(d.szName, sizeof d.szName, f.name);
+  CopyToField(d.szName, sizeof d.szName,
+              i < t.header.fieldNameBytes.size() ? t.header.fieldNameBytes[i] : f.name);
   d.iFldType = static_cast<std::uint16_t>(f.type);
   d.iUnits1 = f.size;
   d.iOffset = static_cast<std::uint16_t>(t.offsets[i]);
