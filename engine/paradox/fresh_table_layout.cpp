@@ -26,7 +26,7 @@ FileHeaderLayout FreshTableLayout(const std::filesystem::path& dbPath, const Tab
   layout.blockSizeCode = static_cast<std::uint8_t>(spec.blockSizeKB);
   layout.fields = fileFields;
   layout.keyFields = static_cast<std::uint16_t>(spec.keyFieldCount);
-  Utf8ToCodePage(dbPath.filename().string(), textCodePage, layout.tableName);
+  FileNameToCodePage(dbPath.filename().string(), textCodePage, layout.tableName);
   layout.sortOrderName = spec.sortOrderName;
   layout.codePage = textCodePage;
   layout.updateTime = static_cast<std::uint32_t>(std::time(nullptr));

@@ -165,7 +165,7 @@ DBIResult TableWriter::Create(const std::filesystem::path& dbPath, const TableSp
   // Target.
   std::string tableName = dbPath.filename().string();
   std::string tableNameBytes;
-  if (Utf8ToCodePage(tableName, s->textCodePage, tableNameBytes) != DBIERR_NONE) {
+  if (FileNameToCodePage(tableName, s->textCodePage, tableNameBytes) != DBIERR_NONE) {
     return DBIERR_INVALIDPARAM;
   }
   if (tableNameBytes.size() >= (s->version >= 12 ? 261u : 79u)) return DBIERR_NAMETOOLONG;

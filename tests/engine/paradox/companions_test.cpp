@@ -133,5 +133,26 @@ TEST(CodePages, ConversionBothWays) {
   EXPECT_EQ(CodePageToUtf8("\xE9", 4242, out), DBIERR_NOTSUPPORTED);
 }
 
+TEST(CodePageTest, AFileNameThatIsNotUtf8IsKeptAsItsBytesInAHeader) {
+  struct Case {
+    std::string fileName;
+    std::uint16_t codePage;
+    DBIResult status;
+    std::string recorded;
+  };
+  const Case cases[] = {
+      {"VENDAS.DB", 1252, DBIERR_NONE, "VENDAS.DB"},
+      {"Pre\xC3\xA7os.DB", 1252, DBIERR_NONE, "Pre\xE7os.DB"},  // UTF-8: converted
+      {"VENDAS\xC7.DB", 1252, DBIERR_NONE, "VENDAS\xC7.DB"},     // Latin-1: kept
+      {"fim\xC3", 437, DBIERR_NONE, "fim\xC3"},                  // cut UTF-8: kept
+      {"\xE2\x82\xAC.DB", 437, DBIERR_INVALIDPARAM, ""},        // UTF-8 the code page lacks
+  };
+  for (const Case& c : cases) {
+    std::string out = "stale";
+    EXPECT_EQ(FileNameToCodePage(c.fileName, c.codePage, out), c.status) << c.fileName;
+    EXPECT_EQ(out, c.recorded) << c.fileName;
+  }
+}
+
 }  // namespace
 }  // namespace engine::paradox
