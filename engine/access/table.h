@@ -8,7 +8,7 @@
 
 #include "engine/access/index_defs.h"
 #include "engine/access/table_dropped_index.h"
-#include "engine/verify/tu_verify_lock.h"
+#include "engine/paradox/table_lock.h"
 
 namespace engine {
 

@@ -107,4 +107,18 @@ std::vector<std::filesystem::path> ListIndexAndBlobFiles(const std::filesystem::
   return out;
 }
 
+std::vector<std::filesystem::path> ListParadoxLockFiles(const std::filesystem::path& tablePath) {
+  std::vector<std::filesystem::path> out;
+  std::filesystem::path dir = tablePath.parent_path();
+  if (dir.empty()) dir = ".";
+  const std::string own = Upper(tablePath.stem().string()) + ".LCK";
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = Upper(it->path().filename().string());
+    if (name == "PDOXUSRS.LCK" || name == "PARADOX.LCK" || name == own) out.push_back(it->path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 }  // namespace engine::paradox

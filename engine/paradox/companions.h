@@ -33,4 +33,10 @@ IndexFiles ListIndexFiles(const std::filesystem::path& tablePath);
 // Every companion kind a writer replaces with a new table: .PX, .MB, .Xnn/.Ynn, .XGn/.YGn.
 std::vector<std::filesystem::path> ListIndexAndBlobFiles(const std::filesystem::path& tablePath);
 
+// The lock files of Paradox software that guard the table: the folder's PDOXUSRS.LCK and
+// PARADOX.LCK and the table's own <base>.LCK, matched without regard to case, in byte order of
+// names. Such a program does not take the engine's locks, so these files are all that says it
+// may have the table open.
+std::vector<std::filesystem::path> ListParadoxLockFiles(const std::filesystem::path& tablePath);
+
 }  // namespace engine::paradox

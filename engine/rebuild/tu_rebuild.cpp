@@ -12,11 +12,13 @@
 #include "engine/paradox/companions.h"
 #include "engine/paradox/secondary_build.h"
 #include "engine/paradox/secondary_index.h"
+#include "engine/paradox/table_lock.h"
 #include "engine/paradox/table_writer.h"
 #include "engine/paradox/value_codec.h"
 #include "engine/progress.h"
 #include "engine/session/tu_descriptor.h"
 #include "engine/rebuild/tu_rebuild_backup.h"
+#include "engine/rebuild/tu_rebuild_checks.h"
 #include "engine/rebuild/tu_rebuild_header.h"
 #include "engine/rebuild/tu_rebuild_keep_order.h"
 #include "engine/rebuild/tu_rebuild_salvage.h"
@@ -24,7 +26,6 @@
 #include "engine/session/tu_session.h"
 #include "engine/paradox/block_source.h"
 #include "engine/verify/tu_verify_findings.h"
-#include "engine/verify/tu_verify_lock.h"
 #include "engine/verify/tu_verify_validity.h"
 #include "engine/verify/tu_verify_values.h"
 
@@ -296,6 +297,13 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
   }
   TableLock lock;
   if (DBIResult rc = lock.Acquire(db, TableLock::Mode::Exclusive); rc != DBIERR_NONE) return rc;
+  {
+    FindingList refusal;
+    if (DBIResult rc = CheckNoParadoxLockFiles(db, refusal); rc != DBIERR_NONE) {
+      WriteFindingTable(errorPath, refusal.rows());
+      return rc;
+    }
+  }
   if (DBIResult rc = RecoverInterruptedRebuild(db); rc != DBIERR_NONE) return rc;
 
   paradox::ReadOnlyFile file;

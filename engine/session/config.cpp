@@ -112,6 +112,10 @@ DBIResult ReadEngineConfig(const std::string& path, EngineConfig& config) {
     if (!StartsWithText(section, kAliasSectionPrefix)) continue;
     std::string name = Trimmed(std::string_view(section).substr(kAliasSectionPrefix.size()));
     if (name.empty() || config.FindAlias(name) != nullptr) continue;
+    if (name.size() > kAliasNameMaxBytes) {
+      config.unusableAliases.push_back(std::move(name));
+      continue;
+    }
     config.aliases.push_back(ReadAlias(ini, section, std::move(name)));
   }
   return DBIERR_NONE;

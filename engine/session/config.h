@@ -9,7 +9,10 @@
 //   TYPE=STANDARD
 //   PATH=/absolute/path/dados
 // Aliases are the "[Alias NAME]" sections; names, sections and keys match without regard to
-// case, and the first of two aliases with the same name is the one kept.
+// case, and the first of two aliases with the same name is the one kept. An alias whose name
+// is longer than the engine's alias names can be (31 bytes) cannot be reached by its name: it
+// is kept apart, by name, as not usable.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +20,9 @@
 #include "engine/status.h"
 
 namespace engine {
+
+// The longest alias name, in bytes, that the engine's records hold.
+inline constexpr std::size_t kAliasNameMaxBytes = 31;
 
 // The database type of a folder of tables.
 inline constexpr std::string_view kStandardType = "STANDARD";
@@ -41,6 +47,7 @@ struct AliasConfig {
 
 struct EngineConfig {
   std::vector<AliasConfig> aliases;  // file order
+  std::vector<std::string> unusableAliases;  // names too long to be reached, file order
   std::string privateDir;
 
   // The alias of that name without regard to case, or nullptr.

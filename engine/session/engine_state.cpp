@@ -1,11 +1,14 @@
 #include "engine/session/engine_state.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "engine/session/engine_start.h"
 #include "engine/session/names.h"
 
 namespace engine {
+
+static_assert(sizeof(DBDesc::szName) == kAliasNameMaxBytes + 1);
 
 EngineState& State() {
   static EngineState state;
@@ -23,6 +26,11 @@ DBIResult StartEngine() {
   std::error_code ec;
   std::filesystem::create_directories(config.privateDir, ec);
   if (!std::filesystem::is_directory(config.privateDir, ec)) return DBIERR_PRIVDIR;
+  // Said once, when the engine starts on the file: the lists leave these aliases out.
+  for (const std::string& name : config.unusableAliases) {
+    std::fprintf(stderr, "reindexar: o alias \"%s\" não pode ser usado: o nome passa de %zu bytes\n",
+                 name.c_str(), kAliasNameMaxBytes);
+  }
   state.config = std::move(config);
   state.started = true;
   return DBIERR_NONE;

@@ -1,10 +1,10 @@
 // TUVerifyTable: examines a table without changing it and writes what it finds into a result
 // table in the engine's private folder.
 #include "engine/dbi.h"
+#include "engine/paradox/table_lock.h"
 #include "engine/session/names.h"
 #include "engine/session/tu_session.h"
 #include "engine/verify/tu_verify_findings.h"
-#include "engine/verify/tu_verify_lock.h"
 #include "engine/verify/tu_verify_scan.h"
 
 namespace engine {

@@ -147,15 +147,9 @@ void Verifier::CheckLeftovers() {
 void Verifier::CheckLockFiles() {
   // Lock files of Paradox software: the table may be open in a program that does not take the
   // engine's locks.
-  std::error_code ec;
-  const fs::path dir = db_.parent_path().empty() ? fs::path(".") : db_.parent_path();
-  const std::string own = db_.stem().string() + ".LCK";
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (SameText(name, "PDOXUSRS.LCK") || SameText(name, "PARADOX.LCK") || SameText(name, own)) {
-      Report(FindingLevel::Note, "arquivo de bloqueio do Paradox: a tabela pode estar em uso por "
-                                 "um programa Paradox", -1, -1, name);
-    }
+  for (const fs::path& lockFile : paradox::ListParadoxLockFiles(db_)) {
+    Report(FindingLevel::Note, "arquivo de bloqueio do Paradox: a tabela pode estar em uso por "
+                               "um programa Paradox", -1, -1, lockFile.filename().string());
   }
 }
 

@@ -15,6 +15,7 @@
 #include "engine/dbi.h"
 #include "engine/session/engine_start.h"
 #include "engine/paradox/bytes.h"
+#include "engine/paradox/codepage.h"
 #include "engine/paradox/companions.h"
 #include "engine/paradox/table_reader.h"
 #include "engine/paradox/table_writer.h"
@@ -113,6 +114,21 @@ inline std::vector<ResultRow> ReadResultTable(const fs::path& db) {
             }),
             DBIERR_NONE);
   return rows;
+}
+
+inline std::string Cp1252(const std::string& utf8) {
+  std::string out;
+  EXPECT_EQ(paradox::Utf8ToCodePage(utf8, 1252, out), DBIERR_NONE);
+  return out;
+}
+
+// Whether a row of a result table says `words` (UTF-8; the table holds code page 1252).
+inline bool HasRow(const std::vector<ResultRow>& rows, const std::string& words) {
+  const std::string want = Cp1252(words);
+  for (const ResultRow& r : rows) {
+    if (r.what.find(want) != std::string::npos) return true;
+  }
+  return false;
 }
 
 // The keys of a table's records along its chain (empty and a failure when it cannot be read).

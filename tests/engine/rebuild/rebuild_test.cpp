@@ -174,19 +174,45 @@ TEST_F(TableUtilityTest, ATableOpenElsewhereIsNotRebuiltNorTouched) {
   desc.pidxDesc = indexes.data();
   ASSERT_EQ(TUFillCRTblDesc(session_, &desc, db.c_str(), 0), DBIERR_NONE);
 
-  {
-    LockHolder reader(db, LOCK_SH);
-    EXPECT_EQ(TURebuildTable(session_, db.c_str(), "PARADOX", "Backup.Db", "KEYVIOL.DB",
-                             "PROBLEM.DB", &desc),
-              DBIERR_TABLEINUSE);
+  // Readers of each kind: this engine's and Linux programs' flock(), Samba's and Wine's
+  // fcntl() ranges, open-file-description locks.
+  for (LockKind kind : {LockKind::FlockShared, LockKind::RangeRead, LockKind::OfdRead}) {
+    SCOPED_TRACE(LockKindName(kind));
+    {
+      LockHolder reader(db, kind);
+      EXPECT_EQ(TURebuildTable(session_, db.c_str(), "PARADOX", "Backup.Db", "KEYVIOL.DB",
+                               "PROBLEM.DB", &desc),
+                DBIERR_TABLEINUSE);
+    }
+    EXPECT_EQ(Snapshot(dataDir_, "CLIENTES"), before);
+    EXPECT_TRUE(FindRebuildLeftovers(db).empty());
+    EXPECT_FALSE(fs::exists(privateDir_ / "Backup.Db"));
   }
-  EXPECT_EQ(Snapshot(dataDir_, "CLIENTES"), before);
-  EXPECT_TRUE(FindRebuildLeftovers(db).empty());
-  EXPECT_FALSE(fs::exists(privateDir_ / "Backup.Db"));
   // Once the reader has gone, the same descriptor rebuilds the table.
   EXPECT_EQ(TURebuildTable(session_, db.c_str(), "PARADOX", "Backup.Db", "KEYVIOL.DB",
                            "PROBLEM.DB", &desc),
             DBIERR_NONE);
+}
+
+TEST_F(TableUtilityTest, ParadoxLockFilesBesideTheTableStopTheRebuildAndAreNamed) {
+  const fs::path db = dataDir_ / "CLIENTES.DB";
+  MakeSampleTable(db, 10);
+  const Files before = Snapshot(dataDir_, "CLIENTES");
+  for (const char* lockFile : {"PDOXUSRS.LCK", "paradox.lck", "Clientes.lck"}) {
+    SCOPED_TRACE(lockFile);
+    WriteAll(dataDir_ / lockFile, {0});
+    EXPECT_EQ(RebuildAsTheWindowDoes(session_, db), DBIERR_TABLEINUSE);
+    EXPECT_EQ(Snapshot(dataDir_, "CLIENTES"), before);
+    EXPECT_FALSE(fs::exists(privateDir_ / "Backup.Db"));
+    const std::vector<ResultRow> rows = ReadResultTable(Result("Rebuild.DB"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].file, lockFile);
+    EXPECT_TRUE(HasRow(rows, lockFile));
+    fs::remove(dataDir_ / lockFile);
+  }
+  // A lock file of another table's name is no sign that this one is in use.
+  WriteAll(dataDir_ / "OUTRA.LCK", {0});
+  EXPECT_EQ(RebuildAsTheWindowDoes(session_, db), DBIERR_NONE);
 }
 
 TEST_F(TableUtilityTest, RefusesADescriptorThatIsNotTheTablesOwn) {

@@ -68,6 +68,35 @@ TEST_F(DatabaseListTest, ListsEveryAliasInFileOrderThenEndsWithEof) {
   }
 }
 
+TEST_F(DatabaseListTest, AnAliasNameTooLongForTheRecordIsLeftOutAndSaidOnce) {
+  const std::string longest(31, 'L');     // fits the 32-byte field with its zero
+  const std::string tooLong = std::string(30, 'M') + "ÇÃO";  // 34 bytes; 'Ç' straddles byte 31
+  WriteConfig("[Alias " + longest + "]\nTYPE=STANDARD\nPATH=/dados/l\n"
+              "[Alias " + tooLong + "]\nTYPE=STANDARD\nPATH=/dados/m\n"
+              "[Alias DEMO]\nTYPE=STANDARD\nPATH=/dados/demo\n");
+  ::testing::internal::CaptureStderr();
+  const std::vector<DBDesc> first = ReadList();
+  const std::vector<DBDesc> second = ReadList();
+  DBDesc desc;
+  const DBIResult unknown = DbiGetDatabaseDesc(tooLong.c_str(), &desc);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+
+  for (const auto* list : {&first, &second}) {
+    ASSERT_EQ(list->size(), 2u);
+    EXPECT_EQ(FieldText((*list)[0].szName, 32), longest);
+    EXPECT_EQ(FieldText((*list)[1].szName, 32), "DEMO");
+  }
+  ASSERT_EQ(DbiGetDatabaseDesc(longest.c_str(), &desc), DBIERR_NONE);
+  EXPECT_EQ(FieldText(desc.szPhyName, 261), "/dados/l");
+  EXPECT_EQ(unknown, DBIERR_UNKNOWNDB);
+  // Named once, whole, as not usable; the alias that fits is not mentioned.
+  const std::size_t at = said.find("\"" + tooLong + "\"");
+  ASSERT_NE(at, std::string::npos) << said;
+  EXPECT_EQ(said.find(tooLong, at + 1 + tooLong.size()), std::string::npos) << said;
+  EXPECT_NE(said.find("não pode ser usado"), std::string::npos) << said;
+  EXPECT_EQ(said.find(longest + "\""), std::string::npos) << said;
+}
+
 TEST_F(DatabaseListTest, EmptyConfigurationGivesAnEmptyList) {
   DBIResult end = DBIERR_NONE;
   EXPECT_TRUE(ReadList(&end).empty());
@@ -170,13 +199,13 @@ TEST_F(DatabaseListTest, AFolderTooLongForTheRecordIsNeverCutShort) {
   EXPECT_EQ(FieldText(list[2].szName, 32), "DEPOIS");
 }
 
-TEST_F(DatabaseListTest, LongNamesAndTypesAreCutToTheirFieldsAtACharacterBoundary) {
-  const std::string longName = std::string(30, 'N') + "ÇÃO";  // 'Ç' would straddle byte 31
+TEST_F(DatabaseListTest, LongTypesAreCutToTheirField) {
+  // A name too long for its field leaves the alias out (above); a type is only shown.
   const std::string longType = std::string(40, 'T');
-  WriteConfig("[Alias " + longName + "]\nTYPE=" + longType + "\nPATH=/d\n");
+  WriteConfig("[Alias CURTO]\nTYPE=" + longType + "\nPATH=/d\n");
   const std::vector<DBDesc> list = ReadList();
   ASSERT_EQ(list.size(), 1u);
-  EXPECT_EQ(FieldText(list[0].szName, 32), std::string(30, 'N'));
+  EXPECT_EQ(FieldText(list[0].szName, 32), "CURTO");
   EXPECT_EQ(FieldText(list[0].szDbType, 32), std::string(31, 'T'));
 }
 

@@ -19,20 +19,6 @@
 namespace engine::testing {
 namespace {
 
-std::string Cp1252(const std::string& utf8) {
-  std::string out;
-  EXPECT_EQ(paradox::Utf8ToCodePage(utf8, 1252, out), DBIERR_NONE);
-  return out;
-}
-
-bool HasRow(const std::vector<ResultRow>& rows, const std::string& words) {
-  const std::string want = Cp1252(words);
-  for (const ResultRow& r : rows) {
-    if (r.what.find(want) != std::string::npos) return true;
-  }
-  return false;
-}
-
 std::map<std::string, std::vector<std::uint8_t>> Snapshot(const fs::path& dir) {
   std::map<std::string, std::vector<std::uint8_t>> files;
   for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename()] = ReadAll(e.path());
@@ -322,12 +308,12 @@ TEST_F(TableUtilityTest, VerifiesBesideReadersAndNotBesideAWriter) {
   MakeSampleTable(db);
   std::int32_t level = -1;
   {
-    LockHolder reader(db, LOCK_SH);
+    LockHolder reader(db, LockKind::FlockShared);
     EXPECT_EQ(Verify(db, level), DBIERR_NONE);
     EXPECT_EQ(level, 0);
   }
   {
-    LockHolder writer(db, LOCK_EX);
+    LockHolder writer(db, LockKind::FlockExclusive);
     level = -99;
     EXPECT_EQ(Verify(db, level), DBIERR_TABLEINUSE);
     EXPECT_EQ(level, -99);
