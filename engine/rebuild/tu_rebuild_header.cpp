@@ -20,7 +20,7 @@ bool WriteAt(int fd, const std::uint8_t* data, std::size_t n, off_t at) {
 
 DBIResult KeepHeaderCounters(const paradox::TableHeader& old, const std::filesystem::path& newDb) {
   const int fd = ::open(newDb.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return DBIERR_OSACCESS;
+  if (fd < 0) return Failure(DBIERR_OSACCESS, newDb.string());
   bool ok = true;
   std::uint8_t fresh[paradox::hdr::kFixedEnd] = {};
   ok = ::pread(fd, fresh, sizeof fresh, 0) == static_cast<ssize_t>(sizeof fresh);
