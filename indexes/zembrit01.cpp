@@ -79,6 +79,7 @@ TfrmReindexar1::TfrmReindexar1(QWidget* parent)
   adjustSize();
   CentreOnScreen(this);  // once: later showings keep the place the window was left at
   ConnectHandlers();
+  ConnectRuns();
 }
 
 void TfrmReindexar1::ConnectHandlers() {

@@ -11,6 +11,9 @@
 
 #include "engine/access/table.h"
 #include "forms/zembrit01_layout.h"
+#include "indexes/reind02.h"
+
+struct IndexRun;
 
 class TfrmReindexar1 : public QDialog, public Ui::TfrmReindexar1 {
  public:
@@ -42,6 +45,24 @@ class TfrmReindexar1 : public QDialog, public Ui::TfrmReindexar1 {
   void dsDatabasesClick();
   void dsDatabasesMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
 
+  // The runs over every index of every table of the selected alias: "Verifica" checks each
+  // index, "Corrige" rebuilds those whose check fails, "Reindexa" rebuilds them all.
+  // "Cancela" stops a run before its next index.
+  void btVerificaClick();
+  void btCorrigeClick();
+  void btReindexarClick();
+  void btCancelaClick();
+
+  // One index of a table: checked by opening Table1 on it in shared mode (an empty name: the
+  // primary index), its entry in dsIndices ticked when the open succeeds; rebuilt by dropping
+  // it (never the primary index) and adding it again from its definition, its entry in
+  // dsReindexados ticked, `reindexed` raised and panel 3 set when the add succeeds. Both give
+  // the outcome, show no message, and leave Table1 closed.
+  bool CheckIndex(const std::string& aliasName, const std::string& tableName,
+                  const std::string& indexName);
+  bool RebuildIndex(const std::string& aliasName, const std::string& tableName,
+                    const RIndices& index, int& reindexed);
+
   // Close requests. A request is carried out once the handler that made it has returned, by
   // the closing steps; while a run is active it is held until CarryOutCloseRequest is called
   // again after the run has ended, unless WithdrawCloseRequest drops it first.
@@ -64,6 +85,10 @@ class TfrmReindexar1 : public QDialog, public Ui::TfrmReindexar1 {
 
  private:
   void ConnectHandlers();
+  void ConnectRuns();
+  void Run(const IndexRun& run);
+  // The closing message of a run: " cancelada!" or " concluída!" after the operation's name.
+  void ShowResult(const QString& operationName);
 
   bool closeRequested_ = false;
 };

@@ -46,14 +46,6 @@ class Converter {
 
 std::string CodePageName(std::uint16_t codePage) { return "CP" + std::to_string(codePage); }
 
-bool IsUtf8(std::string_view text) {
-  Converter conv("UTF-8", "UTF-8");
-  const char* in = text.data();
-  std::size_t left = text.size();
-  std::string out;
-  return conv.ok() && conv.Run(in, left, out);
-}
-
 }  // namespace
 
 DBIResult CodePageToUtf8(std::string_view bytes, std::uint16_t codePage, std::string& out) {
@@ -92,16 +84,6 @@ DBIResult Utf8ToCodePage(std::string_view utf8, std::uint16_t codePage, std::str
     return DBIERR_INVALIDPARAM;
   }
   return DBIERR_NONE;
-}
-
-DBIResult FileNameToCodePage(std::string_view fileName, std::uint16_t codePage,
-                             std::string& out) {
-  const DBIResult status = Utf8ToCodePage(fileName, codePage, out);
-  if (status == DBIERR_INVALIDPARAM && !IsUtf8(fileName)) {
-    out.assign(fileName);
-    return DBIERR_NONE;
-  }
-  return status;
 }
 
 }  // namespace engine::paradox

@@ -19,9 +19,4 @@ DBIResult CodePageToUtf8(std::string_view bytes, std::uint16_t codePage, std::st
 // gives DBIERR_INVALIDPARAM; an unknown code page DBIERR_NOTSUPPORTED.
 DBIResult Utf8ToCodePage(std::string_view utf8, std::uint16_t codePage, std::string& out);
 
-// The table name a header records for a file: a UTF-8 file name in the code page, as
-// Utf8ToCodePage gives it. A file name that is not UTF-8 was given on a system that named files
-// in a code page (a table copied from Windows or DOS), and is kept as its bytes.
-DBIResult FileNameToCodePage(std::string_view fileName, std::uint16_t codePage, std::string& out);
-
 }  // namespace engine::paradox

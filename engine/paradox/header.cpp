@@ -65,6 +65,16 @@ bool IsAllowedBlockSizeCode(unsigned code) {
          code == 32;
 }
 
+std::uint16_t TextCodePage(std::uint16_t recorded, std::string_view sortOrderName) {
+  if (recorded != 0) return recorded;
+  const std::uint16_t usual = UsualCodePage(sortOrderName);
+  return usual != 0 ? usual : kLevel3TextCodePage;
+}
+
+std::uint16_t TableHeader::textCodePage() const {
+  return TextCodePage(hasExtended ? codePage : 0, sortOrderName);
+}
+
 int TableHeader::tableLevel() const { return TableLevelFromVersion(fileVersionID); }
 
 bool TableHeader::encrypted() const {
@@ -160,29 +170,27 @@ DBIResult DecodeHeaderLayout(const std::uint8_t* d, std::size_t size, std::uint6
     return DBIERR_HEADERCORRUPT;
   }
 
-  const std::uint16_t textCodePage = h.hasExtended ? h.codePage : kLevel3TextCodePage;
-
   // Table name, after the descriptors, the table-name pointer and (data files) the field-name
   // pointers.
   std::size_t pos = varStart + 2 * n + 4 + (dataFile ? 4 * n : 0);
   const std::size_t nameArea = h.fileVersionID >= 12 ? 261 : 79;
   if (pos + nameArea > limit) return DBIERR_HEADERCORRUPT;
+  std::string tableNameBytes;
   {
     const void* nul = std::memchr(d + pos, 0, nameArea);
     std::size_t len = nul ? static_cast<const std::uint8_t*>(nul) - (d + pos) : nameArea;
-    h.tableName =
-        NameToUtf8(std::string(reinterpret_cast<const char*>(d + pos), len), textCodePage);
+    tableNameBytes.assign(reinterpret_cast<const char*>(d + pos), len);
   }
   pos += nameArea;
 
   if (dataFile) {
+    h.fieldNameBytes.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-      std::string name;
-      if (!ReadCString(d, pos, limit, name, &pos)) return DBIERR_FLDDESCCORRUPT;
-      h.fields[i].name = NameToUtf8(name, textCodePage);
+      if (!ReadCString(d, pos, limit, h.fieldNameBytes[i], &pos)) return DBIERR_FLDDESCCORRUPT;
     }
   }
 
+  std::string indexNameBytes;
   if (h.hasExtended) {
     std::size_t numbersAt =
         hdr::kVariableOffsetBase + std::size_t(LoadU16(d + hdr::kFieldNumbersOffset));
@@ -195,15 +203,23 @@ DBIResult DecodeHeaderLayout(const std::uint8_t* d, std::size_t size, std::uint6
     std::uint16_t indexNameOffset = LoadU16(d + hdr::kIndexNameOffset);
     if (indexNameOffset != 0 && (h.fileType == FileType::CompositeData ||
                                  h.fileType == FileType::CompositeDataMaintained)) {
-      std::string name;
-      if (!ReadCString(d, hdr::kVariableOffsetBase + std::size_t(indexNameOffset), limit, name)) {
+      if (!ReadCString(d, hdr::kVariableOffsetBase + std::size_t(indexNameOffset), limit,
+                       indexNameBytes)) {
         return DBIERR_HEADERCORRUPT;
       }
-      h.indexName = NameToUtf8(name, textCodePage);
     }
   } else {
     h.sortOrderName = Level3SortOrderName(h.sortOrderCode);
   }
+
+  // Names are read in the table's code page, which the sort order tells where the header
+  // records none.
+  const std::uint16_t textCodePage = h.textCodePage();
+  h.tableName = NameToUtf8(tableNameBytes, textCodePage);
+  for (std::size_t i = 0; i < h.fieldNameBytes.size(); ++i) {
+    h.fields[i].name = NameToUtf8(h.fieldNameBytes[i], textCodePage);
+  }
+  h.indexName = NameToUtf8(indexNameBytes, textCodePage);
 
   h.raw.assign(d, d + h.headerSize);
   return DBIERR_NONE;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/paradox/field_types.h"
@@ -71,6 +72,7 @@ struct TableHeader {
 
   // Variable part.
   std::vector<FieldDef> fields;          // names in UTF-8 (.PX/.Y files have none)
+  std::vector<std::string> fieldNameBytes;  // the same names as stored, in the code page
   std::string tableName;                 // the name recorded inside the file, UTF-8
   std::vector<std::uint16_t> fieldNumbers;  // level 4+ .DB/.X
   std::string sortOrderName;             // level 4+; level 3: from the sort-order code
@@ -81,6 +83,9 @@ struct TableHeader {
 
   // 3, 4, 5 or 7 from the version byte; 0 when the byte is out of range.
   int tableLevel() const;
+  // The code page of the file's text: the recorded one, or where there is none (level 3, or
+  // 0 recorded) the one its sort order is usually in, else 437.
+  std::uint16_t textCodePage() const;
   std::uint32_t blockSize() const { return 1024u * blockSizeCode; }
   bool encrypted() const;
   bool isKeyed() const { return fileType == FileType::KeyedTable; }
@@ -89,6 +94,10 @@ struct TableHeader {
   // Records a block of this file can hold.
   unsigned blockCapacity() const;
 };
+
+// The code page of a file's text: `recorded` (0x6A) when not 0, else the one the sort order's
+// text is usually in, else 437.
+std::uint16_t TextCodePage(std::uint16_t recorded, std::string_view sortOrderName);
 
 // 3, 4, 5 or 7 for a version byte of 3..12, else 0.
 int TableLevelFromVersion(std::uint8_t fileVersionID);

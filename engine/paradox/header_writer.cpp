@@ -1,6 +1,8 @@
 #include "engine/paradox/header_writer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/paradox/bytes.h"
 #include "engine/paradox/header_offsets.h"
@@ -8,7 +10,52 @@
 namespace engine::paradox {
 
 namespace {
+
 constexpr std::size_t kHeaderUnit = 0x800;
+
+// The header size for `real` bytes of header content.
+std::size_t HeaderSizeFor(std::size_t real, const TableHeader* kept) {
+  const std::size_t rounded = (real + kHeaderUnit - 1) / kHeaderUnit * kHeaderUnit;
+  if (kept == nullptr) return rounded;
+  if (real <= kept->headerSize) return kept->headerSize;
+  return kept->headerSize % kHeaderUnit == 0 ? rounded : real;
+}
+
+// Bytes of the fixed part that a writer has no value of its own for, as [from, to).
+constexpr std::pair<std::size_t, std::size_t> kKeptFixedBytes[] = {
+    {hdr::kUnknown12, hdr::kModifiedFlags1},
+    {hdr::kRunTimePointers1, hdr::kIndexRoot},
+    {hdr::kUnknown2B, hdr::kIndexChangeCount},
+    {hdr::kRunTimePointers2, hdr::kFileVersion},  // and the write protection
+    {hdr::kUnknown3C, hdr::kAutoIncrement},       // passwords and their marks
+    {hdr::kUnknown50, hdr::kRealHeaderSize},
+    {hdr::kUnknown53, hdr::kFixedEnd},            // referential integrity, level marks
+};
+constexpr std::pair<std::size_t, std::size_t> kKeptExtendedBytes[] = {
+    {hdr::kUnknown6C, hdr::kSortOrderNameOffset},  // unknown
+    {hdr::kChangeCount4, hdr::kExtendedEnd},       // change counters
+};
+
+void KeepHeaderBytes(const TableHeader& kept, std::size_t numFields, std::vector<std::uint8_t>& out) {
+  const std::vector<std::uint8_t>& old = kept.raw;
+  std::uint8_t* h = out.data();
+  if (old.size() < hdr::kFixedEnd) return;
+  for (auto [from, to] : kKeptFixedBytes) std::memcpy(h + from, old.data() + from, to - from);
+  h[hdr::kChangeCount2] = kept.changeCount2;
+  // Tables before level 5 have no autoincrement field and hold something else there.
+  if (kept.tableLevel() >= 5) {
+    StoreU32(h + hdr::kAutoIncrement, std::max(kept.autoIncrement, LoadU32(h + hdr::kAutoIncrement)));
+  } else {
+    std::memcpy(h + hdr::kAutoIncrement, old.data() + hdr::kAutoIncrement, 4);
+  }
+  const bool extended = h[hdr::kFileVersion] >= 5 && out.size() >= hdr::kExtendedEnd;
+  if (!kept.hasExtended || !extended || old.size() < hdr::kExtendedEnd) return;
+  for (auto [from, to] : kKeptExtendedBytes) std::memcpy(h + from, old.data() + from, to - from);
+  StoreU32(h + hdr::kFileUpdateTime, kept.fileUpdateTime);
+  StoreU16(h + hdr::kHiFieldID,
+           std::max<std::uint16_t>(kept.hiFieldID, static_cast<std::uint16_t>(numFields + 1)));
+}
+
 }  // namespace
 
 DBIResult BuildFileHeader(const FileHeaderLayout& l, std::vector<std::uint8_t>& out) {
@@ -62,7 +109,7 @@ DBIResult BuildFileHeader(const FileHeaderLayout& l, std::vector<std::uint8_t>& 
     }
   }
   const std::size_t real = start + var.size();
-  const std::size_t headerSize = (real + kHeaderUnit - 1) / kHeaderUnit * kHeaderUnit;
+  const std::size_t headerSize = HeaderSizeFor(real, l.kept);
   if (headerSize > 0xF800 || recordSize > 0xFFFF) return DBIERR_INVALIDPARAM;
 
   out.assign(headerSize, 0);
@@ -101,6 +148,7 @@ DBIResult BuildFileHeader(const FileHeaderLayout& l, std::vector<std::uint8_t>& 
              static_cast<std::uint16_t>(sortAt - hdr::kVariableOffsetBase));
   }
   std::memcpy(h + start, var.data(), var.size());
+  if (l.kept) KeepHeaderBytes(*l.kept, n, out);
   return DBIERR_NONE;
 }
 

@@ -34,9 +34,16 @@ struct FileHeaderLayout {
   std::uint8_t changeCount2 = 0;      // 0x2E
   std::uint8_t indexCounterCopy = 0;  // 0x2F
   std::uint32_t autoIncrement = 0;    // 0x49
+  // A rebuilt data file keeps the header of the one it replaces: its header size when the new
+  // header fits in it (otherwise sizes go up by 0x800 as before only where the old size was a
+  // multiple of 0x800, and are exact where it was not, as in level-3.0 files); its restructure
+  // counter, update time and highest field number; an autoincrement counter never lower; and
+  // every byte of the fixed and extended parts this writer has no value of its own for.
+  const TableHeader* kept = nullptr;
 };
 
-// The header bytes (a multiple of 0x800). DBIERR_INVALIDPARAM when the names do not fit.
+// The header bytes (a multiple of 0x800, or the kept header's size). DBIERR_INVALIDPARAM when
+// the names do not fit.
 DBIResult BuildFileHeader(const FileHeaderLayout& layout, std::vector<std::uint8_t>& out);
 
 struct ChainCounts {

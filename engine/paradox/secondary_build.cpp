@@ -98,7 +98,7 @@ DBIResult BuildSecondaryIndex(const std::filesystem::path& tablePath, const Seco
   const std::string yExt = (spec.composite ? "YG" : "Y") + suffix;
   const std::filesystem::path xPath = CompanionPathFor(tablePath, xExt);
   const std::filesystem::path yPath = CompanionPathFor(tablePath, yExt);
-  const std::uint16_t codePage = h.hasExtended ? h.codePage : kLevel3TextCodePage;
+  const std::uint16_t codePage = h.textCodePage();
 
   // The .X header: the table's version, sort order and code page; its counters as Paradox
   // mirrors them from the table and its .PX.

@@ -22,8 +22,8 @@ DBIResult CollectIndexRecords(TableReader& table, const SecondaryLayout& layout,
     if (h.fields[f].type != FieldType::Alpha) continue;
     alpha.emplace_back(table.fieldOffsets()[f], h.fields[f].size);
   }
-  KeyOrderGuard guard(h.sortOrderName);
-  orderCertain = alpha.empty() || (!spec.caseInsensitive && !guard.neverCertain());
+  KeyOrderGuard guard(h.sortOrderName, spec.caseInsensitive);
+  orderCertain = alpha.empty() || !guard.neverCertain();
 
   DBIResult rc = table.ForEachRecord([&](const RecordView& r) {
     const std::size_t at = out.bytes.size();

@@ -177,7 +177,7 @@ DBIResult WritePrimaryIndex(const std::filesystem::path& tablePath) {
   }
   layout.fields = keyFields;  // an index tree records no field names
   for (FieldDef& f : layout.fields) f.name.clear();
-  const std::uint16_t codePage = table.hasExtended ? table.codePage : kLevel3TextCodePage;
+  const std::uint16_t codePage = table.textCodePage();
   // The name the table writer records in a .PX: the table's own.
   if (Utf8ToCodePage(tablePath.filename().string(), codePage, layout.tableName) != DBIERR_NONE) {
     layout.tableName.clear();

@@ -18,36 +18,60 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Sort-order names and the code each puts in the header.
-constexpr std::pair<std::string_view, std::uint8_t> kSortOrders[] = {
-    {"ascii", 0},       {"DBWINUS0", 76},   {"BLLT1DA0", 20},   {"BLLT1DE0", 24},
-    {"BLLT1UK0", 47},   {"BLLT1US0", 55},   {"BLLT1ES0", 39},   {"BLLT1FI0", 30},
-    {"BLLT1FR0", 39},   {"BLLT1CA0", 19},   {"BLLT1IS0", 43},   {"BLLT1IT0", 44},
-    {"BLLT1NL0", 41},   {"BLLT1NO0", 44},   {"BLLT1PT0", 51},   {"BLLT1SV0", 56},
-    {"DB852CZ0", 242},  {"DB867CZ0", 248},  {"DB865DA0", 222},  {"DB437DE0", 221},
-    {"DB850DE0", 220},  {"db437gr0", 109},  {"DB437UK0", 244},  {"DB850UK0", 243},
-    {"DB437US0", 252},  {"DB850US0", 251},  {"DB437ES1", 237},  {"DB850ES0", 235},
-    {"DB437FI0", 227},  {"DB437FR0", 236},  {"DB850FR0", 235},  {"DB850CF0", 220},
-    {"DB863CF1", 225},  {"db852hdc", 148},  {"DB437IT0", 241},  {"DB850IT1", 241},
-    {"DB437NL0", 238},  {"DB850NL0", 237},  {"DB865NO0", 246},  {"db852po0", 116},
-    {"DB850PT0", 247},  {"DB860PT0", 248},  {"db866ru0", 129},  {"db852sl0", 116},
-    {"DB437SV0", 253},  {"DB850SV1", 253},  {"db437th0", 112},  {"DB857TR0", 0},
-    {"dbHebrew", 35},   {"ORAWE850", 27},   {"ANHEBREW", 76},   {"cyrr", 192},
-    {"czech", 13},      {"cskamen", 226},   {"SPANISH", 22},    {"grcp437", 74},
-    {"hebrew", 125},    {"hun852dc", 177},  {"intl", 183},      {"intl850", 84},
-    {"iceland", 208},   {"nordan", 130},    {"nordan40", 230},  {"polish", 143},
-    {"slovene", 252},   {"swedfin", 240},   {"thai", 166},      {"turk", 198},
-    {"ancyrr", 143},    {"anczech", 220},   {"angreek1", 14},   {"anhundc", 225},
-    {"ANSIINTL", 98},   {"ANSII850", 17},   {"ANSINOR4", 78},   {"anpolish", 94},
-    {"ansislov", 111},  {"ANSISPAN", 93},   {"ANSISWFN", 105},  {"anthai", 117},
-    {"ANTURK", 213},    {"DBWINES0", 60},   {"BLROM800", 20},   {"SYDC437", 209},
-    {"SYDC850", 208},   {"DBWINWE0", 64},
+// Sort-order names, the code each puts in the header and the code page its text is usually in
+// (0: none recorded). ascii is found with 437 and 850; 437, the character-mode default, is the
+// one a level-3 table is read in.
+struct SortOrder {
+  std::string_view name;
+  std::uint8_t code;
+  std::uint16_t codePage;
+};
+constexpr SortOrder kSortOrders[] = {
+    {"ascii", 0, 437},        {"DBWINUS0", 76, 1252},   {"BLLT1DA0", 20, 1252},
+    {"BLLT1DE0", 24, 1252},   {"BLLT1UK0", 47, 1252},   {"BLLT1US0", 55, 1252},
+    {"BLLT1ES0", 39, 1252},   {"BLLT1FI0", 30, 1252},   {"BLLT1FR0", 39, 1252},
+    {"BLLT1CA0", 19, 1252},   {"BLLT1IS0", 43, 1252},   {"BLLT1IT0", 44, 1252},
+    {"BLLT1NL0", 41, 1252},   {"BLLT1NO0", 44, 1252},   {"BLLT1PT0", 51, 1252},
+    {"BLLT1SV0", 56, 1252},   {"DB852CZ0", 242, 852},   {"DB867CZ0", 248, 867},
+    {"DB865DA0", 222, 865},   {"DB437DE0", 221, 437},   {"DB850DE0", 220, 850},
+    {"db437gr0", 109, 737},   {"DB437UK0", 244, 437},   {"DB850UK0", 243, 850},
+    {"DB437US0", 252, 437},   {"DB850US0", 251, 850},   {"DB437ES1", 237, 437},
+    {"DB850ES0", 235, 850},   {"DB437FI0", 227, 437},   {"DB437FR0", 236, 437},
+    {"DB850FR0", 235, 850},   {"DB850CF0", 220, 850},   {"DB863CF1", 225, 863},
+    {"db852hdc", 148, 852},   {"DB437IT0", 241, 437},   {"DB850IT1", 241, 850},
+    {"DB437NL0", 238, 437},   {"DB850NL0", 237, 850},   {"DB865NO0", 246, 865},
+    {"db852po0", 116, 852},   {"DB850PT0", 247, 850},   {"DB860PT0", 248, 860},
+    {"db866ru0", 129, 866},   {"db852sl0", 116, 852},   {"DB437SV0", 253, 437},
+    {"DB850SV1", 253, 850},   {"db437th0", 112, 437},   {"DB857TR0", 0, 857},
+    {"dbHebrew", 35, 862},    {"ORAWE850", 27, 850},    {"ANHEBREW", 76, 1255},
+    {"cyrr", 192, 866},       {"czech", 13, 852},       {"cskamen", 226, 867},
+    {"SPANISH", 22, 437},     {"grcp437", 74, 737},     {"hebrew", 125, 862},
+    {"hun852dc", 177, 852},   {"intl", 183, 437},       {"intl850", 84, 850},
+    {"iceland", 208, 861},    {"nordan", 130, 865},     {"nordan40", 230, 865},
+    {"polish", 143, 852},     {"slovene", 252, 852},    {"swedfin", 240, 437},
+    {"thai", 166, 437},       {"turk", 198, 857},       {"ancyrr", 143, 1251},
+    {"anczech", 220, 1250},   {"angreek1", 14, 1253},   {"anhundc", 225, 1250},
+    {"ANSIINTL", 98, 1252},   {"ANSII850", 17, 1252},   {"ANSINOR4", 78, 1252},
+    {"anpolish", 94, 1250},   {"ansislov", 111, 1250},  {"ANSISPAN", 93, 1252},
+    {"ANSISWFN", 105, 1252},  {"anthai", 117, 1252},    {"ANTURK", 213, 1254},
+    {"DBWINES0", 60, 1252},   {"BLROM800", 20, 0},      {"SYDC437", 209, 437},
+    {"SYDC850", 208, 850},    {"DBWINWE0", 64, 1252},
 };
 
-// The sort orders of character-mode Paradox, the ones a level-3 table can name by its code.
-constexpr std::pair<std::uint8_t, std::string_view> kLevel3Orders[] = {
-    {0x00, "ascii"}, {0xB7, "intl"}, {0x82, "nordan"}, {0xE6, "nordan40"}, {0xF0, "swedfin"},
+// The sort orders of character-mode Paradox, the only ones a level-3 table can name, by the
+// code that is all such a table records. Their codes differ from one another, though several
+// Windows orders share them.
+constexpr std::string_view kCharacterModeOrders[] = {
+    "ascii", "cyrr",   "czech",    "cskamen", "SPANISH", "grcp437", "hebrew",  "hun852dc", "intl",
+    "intl850", "iceland", "nordan", "nordan40", "polish", "slovene", "swedfin", "thai",    "turk",
 };
+
+const SortOrder* Find(std::string_view name) {
+  for (const SortOrder& s : kSortOrders) {
+    if (EqualsNoCase(s.name, name)) return &s;
+  }
+  return nullptr;
+}
 
 bool InList(std::string_view name, std::initializer_list<std::string_view> names) {
   for (std::string_view n : names) {
@@ -73,20 +97,24 @@ bool HasPair(std::string_view s, char a, char b) {
 }  // namespace
 
 std::optional<std::uint8_t> SortOrderCode(std::string_view name) {
-  for (const auto& [n, code] : kSortOrders) {
-    if (EqualsNoCase(n, name)) return code;
-  }
+  if (const SortOrder* s = Find(name)) return s->code;
   return std::nullopt;
 }
 
+std::uint16_t UsualCodePage(std::string_view name) {
+  const SortOrder* s = Find(name);
+  return s ? s->codePage : 0;
+}
+
 std::string Level3SortOrderName(std::uint8_t code) {
-  for (const auto& [c, name] : kLevel3Orders) {
-    if (c == code) return std::string(name);
+  for (std::string_view name : kCharacterModeOrders) {
+    if (Find(name)->code == code) return std::string(name);
   }
   return {};
 }
 
-KeyOrderGuard::KeyOrderGuard(std::string_view name) {
+KeyOrderGuard::KeyOrderGuard(std::string_view name, bool caseInsensitive)
+    : caseInsensitive_(caseInsensitive) {
   if (InList(name, {"ascii", "DBWINUS0"})) {
     family_ = Family::Bytes;
   } else if (InList(name, {"intl", "swedfin", "nordan40", "iceland", "ANSIINTL", "ANSII850",
@@ -108,19 +136,27 @@ KeyOrderGuard::KeyOrderGuard(std::string_view name) {
 bool KeyOrderGuard::neverCertain() const { return family_ == Family::Never; }
 
 bool KeyOrderGuard::Accept(std::string_view bytes) {
+  bool upper = upperPossible_, lower = lowerPossible_;
+  if (!Fits(bytes, caseInsensitive_, upper, lower)) return false;
+  upperPossible_ = upper;
+  lowerPossible_ = lower;
+  return true;
+}
+
+bool KeyOrderGuard::Fits(std::string_view bytes, bool folded, bool& upper, bool& lower) const {
   switch (family_) {
     case Family::Bytes:
-      return true;
+      if (!folded) return true;
+      break;
     case Family::Never:
       return false;
     default:
       break;
   }
-  bool upper = upperPossible_, lower = lowerPossible_;
-  bool bllt = family_ == Family::Bllt || family_ == Family::BlltNordic ||
-              family_ == Family::BlltSpanish;
+  const bool bllt = family_ == Family::Bllt || family_ == Family::BlltNordic ||
+                    family_ == Family::BlltSpanish;
   if (bllt) {
-    // Digits and letters only, all letters of one case.
+    // Digits and letters only, all letters of one case; folding keeps their order.
     for (unsigned char c : bytes) {
       if (IsDigitChar(c)) continue;
       if (IsUpper(c)) {
@@ -137,12 +173,14 @@ bool KeyOrderGuard::Accept(std::string_view bytes) {
     }
   } else {
     // Either every key in 0x20-0x60 or 0x7B-0x7E, or every key in 0x20-0x40 or 0x61-0x7E;
-    // and no key ends in a space.
-    if (!bytes.empty() && bytes.back() == ' ') return false;
+    // and no key ends in a space (plain byte order has no such rule). Folded keys leave out
+    // 0x5B-0x60 too: they fall between the capitals and the small letters, so their place
+    // depends on which way the folding goes.
+    if (family_ != Family::Bytes && !bytes.empty() && bytes.back() == ' ') return false;
     for (unsigned char c : bytes) {
       if (c < 0x20 || c > 0x7E) return false;
-      bool inUpperSet = c <= 0x60 || c >= 0x7B;
-      bool inLowerSet = c <= 0x40 || c >= 0x61;
+      const bool inUpperSet = c <= (folded ? 0x5A : 0x60) || c >= 0x7B;
+      const bool inLowerSet = c <= 0x40 || c >= 0x61;
       upper = upper && inUpperSet;
       lower = lower && inLowerSet;
     }
@@ -150,10 +188,7 @@ bool KeyOrderGuard::Accept(std::string_view bytes) {
       return false;
     }
   }
-  if (!upper && !lower) return false;
-  upperPossible_ = upper;
-  lowerPossible_ = lower;
-  return true;
+  return upper || lower;
 }
 
 }  // namespace engine::paradox

@@ -24,8 +24,6 @@ namespace engine::paradox {
 
 namespace {
 
-constexpr unsigned kMaxKeyFields = 16;
-constexpr std::size_t kMaxFieldNameBytes = 25;
 constexpr std::size_t kRecordsPerChunk = 4096;
 
 std::string UpperAscii(std::string s) {
@@ -109,64 +107,32 @@ DBIResult TableWriter::Create(const std::filesystem::path& dbPath, const TableSp
   s->path = dbPath;
   s->spec = spec;
   s->ifExists = ifExists;
-
-  s->version = VersionForLevel(spec.level);
-  if (s->version == 0) return DBIERR_INVALIDPARAM;
-  if (!IsAllowedBlockSizeCode(spec.blockSizeKB)) return DBIERR_INVALIDPARAM;
-  if (spec.fields.empty() || spec.fields.size() > 255) return DBIERR_INVALIDPARAM;
   if (UpperAscii(dbPath.extension().string()) != ".DB") return DBIERR_INVALIDPARAM;
-
-  // Sort order and code page.
-  auto code = SortOrderCode(spec.sortOrderName);
-  if (!code) return DBIERR_INVALIDPARAM;
-  if (spec.level == 3 && Level3SortOrderName(*code).empty()) return DBIERR_INVALIDPARAM;
-  s->sortOrderCode = *code;
-  s->textCodePage = spec.level == 3 ? kLevel3TextCodePage : spec.codePage;
-  {
-    std::string probe;
-    if (CodePageToUtf8("\xC9", s->textCodePage, probe) != DBIERR_NONE) {
-      return DBIERR_INVALIDPARAM;
-    }
-  }
-
-  // Fields.
-  std::unordered_set<std::string> names;
-  for (const FieldDef& f : spec.fields) {
-    if (DBIResult rc = CheckFieldForLevel(f, spec.level); rc != DBIERR_NONE) return rc;
-    FieldDef ff = f;
-    if (Utf8ToCodePage(f.name, s->textCodePage, ff.name) != DBIERR_NONE) {
-      return DBIERR_INVALIDPARAM;
-    }
-    if (ff.name.size() > kMaxFieldNameBytes) return DBIERR_NAMETOOLONG;
-    if (!names.insert(UpperAscii(ff.name)).second) return DBIERR_INVALIDPARAM;
-    s->offsets.push_back(s->recordSize);
-    s->recordSize += FieldWidth(f.type, f.size);
-    s->hasBlobs = s->hasBlobs || IsBlobType(f.type);
-    s->fileFields.push_back(std::move(ff));
-  }
-  const unsigned blockSize = spec.blockSizeKB * 1024u;
-  if (s->recordSize + 6 > blockSize) return DBIERR_RECTOOBIG;
-  s->capacity = (blockSize - 6) / s->recordSize;
+  ResolvedSpec resolved;
+  if (DBIResult rc = ResolveTableSpec(spec, resolved); rc != DBIERR_NONE) return rc;
+  s->version = resolved.version;
+  s->sortOrderCode = resolved.sortOrderCode;
+  s->textCodePage = resolved.textCodePage;
+  s->fileFields = std::move(resolved.fileFields);
+  s->offsets = std::move(resolved.offsets);
+  s->recordSize = resolved.recordSize;
+  s->keyWidth = resolved.keyWidth;
+  s->hasBlobs = resolved.hasBlobs;
+  s->capacity = (spec.blockSizeKB * 1024u - 6) / s->recordSize;
   s->scratch.resize(s->recordSize);
-
-  // Key.
-  if (spec.keyFieldCount > kMaxKeyFields || spec.keyFieldCount > spec.fields.size()) {
-    return DBIERR_INVALIDKEY;
-  }
   for (unsigned i = 0; i < spec.keyFieldCount; ++i) {
-    const FieldDef& f = spec.fields[i];
-    if (IsBlobType(f.type)) return DBIERR_INVALIDKEY;
-    s->keyWidth += FieldWidth(f.type, f.size);
-    if (f.type == FieldType::Alpha) s->alphaKeyFields.push_back(i);
+    if (spec.fields[i].type == FieldType::Alpha) s->alphaKeyFields.push_back(i);
   }
-  s->guard = KeyOrderGuard(spec.sortOrderName);
+  s->guard = KeyOrderGuard(spec.keptHeader ? spec.keptHeader->sortOrderName : spec.sortOrderName);
   if (!s->alphaKeyFields.empty() && s->guard.neverCertain()) return DBIERR_UNKNOWNCOLLATION;
 
   // Target.
-  std::string tableName = dbPath.filename().string();
+  const std::string tableName = spec.tableName.empty() ? dbPath.filename().string() : spec.tableName;
   std::string tableNameBytes;
-  if (FileNameToCodePage(tableName, s->textCodePage, tableNameBytes) != DBIERR_NONE) {
-    return DBIERR_INVALIDPARAM;
+  if (Utf8ToCodePage(tableName, s->textCodePage, tableNameBytes) != DBIERR_NONE) {
+    // A rebuild keeps a table whatever its file is called; the name inside is only a label.
+    if (!spec.keptHeader) return DBIERR_INVALIDPARAM;
+    tableNameBytes = tableName;
   }
   if (tableNameBytes.size() >= (s->version >= 12 ? 261u : 79u)) return DBIERR_NAMETOOLONG;
   std::error_code ec;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/paradox/field_types.h"
+#include "engine/paradox/header.h"
 #include "engine/paradox/value.h"
 #include "engine/status.h"
 
@@ -22,6 +23,12 @@ struct TableSpec {
   unsigned keyFieldCount = 0;    // the leading fields that form the primary key; 0 = unkeyed
   std::string sortOrderName = "ascii";
   std::uint16_t codePage = 1252;  // ignored for level 3, which records none
+  // The name recorded inside the header, UTF-8; empty: the .DB's own file name.
+  std::string tableName;
+  // A rebuild's table keeps the header of the table it replaces (FileHeaderLayout::kept): its
+  // version byte, its code page and sort order as recorded, known to the engine or not. The
+  // field names are then in that code page already and go over byte for byte.
+  std::shared_ptr<const TableHeader> keptHeader;
 };
 
 enum class IfExists { Fail, Replace };

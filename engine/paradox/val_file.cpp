@@ -1,5 +1,6 @@
 #include "engine/paradox/val_file.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/paradox/bytes.h"
@@ -9,26 +10,63 @@
 namespace engine::paradox {
 
 namespace {
+
+// Header.
 constexpr std::size_t kValHeaderSize = 0x35;
+constexpr std::size_t kRestructureCopy = 0x00;  // u8, the table's 0x2E
+constexpr std::size_t kVersionCopy = 0x01;      // u8, the table's version byte (newer layout)
+constexpr std::size_t kCheckCount = 0x02;       // u8
+constexpr std::size_t kIntegrityAt = 0x0D;      // u32, 0 = none (newer layout)
+// Integrity section.
 constexpr std::size_t kChildLinkSize = 0x1E0;
 constexpr std::size_t kDependentsCountAt = 0xBA;
 constexpr std::size_t kDependentSize = 0x12A;
+// Validity-check records.
+constexpr std::size_t kRecordHead = 0x1C;
+constexpr std::size_t kPictureLength = 0x01;
+constexpr std::size_t kRequired = 0x02;
+constexpr std::size_t kLookupMarker = 0x04;
+constexpr std::size_t kMinimumMarker = 0x0C;
+constexpr std::size_t kMaximumMarker = 0x10;
+constexpr std::size_t kDefaultMarker = 0x14;
+constexpr std::size_t kPictureMarker = 0x18;
+constexpr std::size_t kLookupSize = 0x1A + 0x36;
+// The most of a .VAL the checks are read from: far more than 255 fields of checks can take.
+constexpr std::uint64_t kMostRead = 1u << 24;
+
+// The newer layout copies a level-4+ version byte; the older one holds 1 there.
+bool NewerLayout(const std::uint8_t* head) {
+  return TableLevelFromVersion(head[kVersionCopy]) >= 4;
+}
+
+bool Blank(const std::string& bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });
+}
+
+// Opens the .VAL beside the table: false when there is none.
+DBIResult OpenVal(const std::filesystem::path& tablePath, ReadOnlyFile& file, bool& found) {
+  found = false;
+  auto path = FindCompanion(tablePath, "VAL");
+  if (!path) return DBIERR_NONE;
+  found = true;
+  if (DBIResult rc = file.Open(*path, DBIERR_NOSUCHFILE); rc != DBIERR_NONE) return rc;
+  return file.size() < kValHeaderSize ? DBIResult(DBIERR_VALFILECORRUPT) : DBIResult(DBIERR_NONE);
+}
+
 }  // namespace
 
 DBIResult ReadValCounts(const std::filesystem::path& tablePath, ValCounts& out) {
   out = ValCounts{};
-  auto valPath = FindCompanion(tablePath, "VAL");
-  if (!valPath) return DBIERR_NONE;
   ReadOnlyFile file;
-  if (DBIResult rc = file.Open(*valPath, DBIERR_NOSUCHFILE); rc != DBIERR_NONE) return rc;
-  out.present = true;
+  if (DBIResult rc = OpenVal(tablePath, file, out.present); rc != DBIERR_NONE || !out.present) {
+    return rc;
+  }
   const std::uint64_t size = file.size();
-  if (size < kValHeaderSize) return DBIERR_VALFILECORRUPT;
   std::uint8_t head[kValHeaderSize];
   if (DBIResult rc = file.ReadAt(0, head, sizeof head); rc != DBIERR_NONE) return rc;
-  out.validityChecks = head[0x02];
+  out.validityChecks = head[kCheckCount];
 
-  const std::uint32_t riAt = LoadU32(head + 0x0D);
+  const std::uint32_t riAt = NewerLayout(head) ? LoadU32(head + kIntegrityAt) : 0;
   if (riAt == 0) return DBIERR_NONE;
   if (riAt < kValHeaderSize || std::uint64_t(riAt) + 2 > size) return DBIERR_VALFILECORRUPT;
   std::uint8_t word[2];
@@ -50,6 +88,53 @@ DBIResult ReadValCounts(const std::filesystem::path& tablePath, ValCounts& out) 
     return DBIERR_VALFILECORRUPT;
   }
   out.dependents = dependents;
+  return DBIERR_NONE;
+}
+
+DBIResult ReadValidityChecks(const std::filesystem::path& tablePath, const TableHeader& table,
+                             std::vector<ValidityCheck>& out) {
+  out.clear();
+  ReadOnlyFile file;
+  bool found = false;
+  if (DBIResult rc = OpenVal(tablePath, file, found); rc != DBIERR_NONE || !found) return rc;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(file.size(), kMostRead)));
+  if (DBIResult rc = file.ReadAt(0, bytes.data(), bytes.size()); rc != DBIERR_NONE) return rc;
+  if (bytes[kRestructureCopy] != table.changeCount2) return DBIERR_NONE;  // out of date
+  const unsigned count = bytes[kCheckCount];
+  std::vector<ValidityCheck> checks;
+  std::size_t at = kValHeaderSize;
+  for (unsigned c = 0; c < count; ++c) {
+    if (at + kRecordHead > bytes.size()) return DBIERR_VALFILECORRUPT;
+    const std::uint8_t* r = bytes.data() + at;
+    ValidityCheck check;
+    check.field = r[0];
+    if (check.field >= table.fields.size()) return DBIERR_VALFILECORRUPT;
+    const FieldDef& f = table.fields[check.field];
+    const unsigned width = FieldWidth(f.type, f.size);
+    check.required = r[kRequired] != 0;
+    std::size_t item = at + kRecordHead;
+    if (LoadU32(r + kLookupMarker) != 0) item += kLookupSize;
+    auto take = [&](std::size_t marker, std::optional<std::string>* into) {
+      if (LoadU32(r + marker) == 0) return true;
+      if (item + width > bytes.size()) return false;
+      if (into && !IsBlobType(f.type)) {
+        std::string bound(reinterpret_cast<const char*>(bytes.data() + item), width);
+        // A bound in a blank encoding bounds nothing.
+        if (!Blank(bound)) *into = std::move(bound);
+      }
+      item += width;
+      return true;
+    };
+    if (!take(kMinimumMarker, &check.minimum) || !take(kMaximumMarker, &check.maximum) ||
+        !take(kDefaultMarker, nullptr)) {
+      return DBIERR_VALFILECORRUPT;
+    }
+    if (LoadU32(r + kPictureMarker) != 0) item += r[kPictureLength];
+    if (item > bytes.size()) return DBIERR_VALFILECORRUPT;
+    checks.push_back(std::move(check));
+    at = item;
+  }
+  out = std::move(checks);
   return DBIERR_NONE;
 }
 

@@ -1,9 +1,27 @@
 #pragma once
-// The counts a table's .VAL file holds: fields with validity checks and referential-integrity
-// links. Only the counts are read.
+// A table's .VAL file: its header (the table's restructure counter it was written for, the
+// count of fields with checks, where the referential-integrity section starts), the counts of
+// that section, and the validity checks the engine holds records to: a required field must not
+// be blank; a value must not be below its minimum or above its maximum. Pictures, defaults and
+// lookups are skipped over, not read.
+//
+// Two layouts are known. The one of level-4+ tables copies the table's version byte at 0x01
+// and holds the offset of the integrity section at 0x0D. Level-3.0 tables have an older one:
+// 0x01 holds 1 and the word at 0x0D is no offset (those tables have no integrity links); their
+// validity-check records are laid out as in the newer one.
+//
+// After the 0x35-byte header come one record per field with checks: the field's 0-based
+// position, the picture's length, the required flag, lookup options, a lookup marker, four
+// bytes, and markers (non-zero when present) for the minimum, maximum, default and picture;
+// then, from 0x1C, the lookup table's name and its options (0x50 bytes) when there is a lookup,
+// the minimum, maximum and default in the field's record encoding, and the picture.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "engine/paradox/header.h"
 #include "engine/status.h"
 
 namespace engine::paradox {
@@ -15,8 +33,22 @@ struct ValCounts {
   bool present = false;              // a .VAL file was found
 };
 
-// Reads the .VAL beside the table (found without regard to case). No .VAL: all counts 0 and
-// DBIERR_NONE. DBIERR_VALFILECORRUPT when a count or offset does not fit the file.
+struct ValidityCheck {
+  unsigned field = 0;  // 0-based
+  bool required = false;
+  std::optional<std::string> minimum;  // record encoding
+  std::optional<std::string> maximum;
+};
+
+// Reads the counts of the .VAL beside the table (found without regard to case). No .VAL: all
+// counts 0 and DBIERR_NONE. DBIERR_VALFILECORRUPT when a count or offset does not fit the file;
+// `out` then holds the counts read before the fault.
 DBIResult ReadValCounts(const std::filesystem::path& tablePath, ValCounts& out);
+
+// Reads the checks of the .VAL beside the table whose header is `table`. No .VAL, or one the
+// table's header says is out of date (Paradox software then ignores it): no checks.
+// DBIERR_VALFILECORRUPT when a record does not fit the file or names a field the table lacks.
+DBIResult ReadValidityChecks(const std::filesystem::path& tablePath, const TableHeader& table,
+                             std::vector<ValidityCheck>& out);
 
 }  // namespace engine::paradox

@@ -1,7 +1,9 @@
 // TURebuildTable: makes a table anew from every record that can still be read, with a backup
 // of the old files first, and puts the new files in place of the old ones so that a stop at
 // any moment leaves one whole table.
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +21,6 @@
 #include "engine/session/tu_descriptor.h"
 #include "engine/rebuild/tu_rebuild_backup.h"
 #include "engine/rebuild/tu_rebuild_checks.h"
-#include "engine/rebuild/tu_rebuild_header.h"
 #include "engine/rebuild/tu_rebuild_keep_order.h"
 #include "engine/rebuild/tu_rebuild_salvage.h"
 #include "engine/rebuild/tu_rebuild_swap.h"
@@ -38,8 +39,11 @@ using paradox::FieldDef;
 using paradox::Value;
 
 // The new table's structure: the descriptor's fields, which must be the table's own (a rebuild
-// keeps the structure; only names may differ), and the table's key, level, blocks and order.
-DBIResult SpecFromDescriptor(const CRTblDesc& desc, const paradox::TableStructure& t,
+// keeps the structure; only names may differ), and the table's key, level, blocks and order,
+// with the old header kept. Names in the descriptor are in the table's code page; one that
+// fills the descriptor's field is taken for the stored name it begins, which may be longer.
+DBIResult SpecFromDescriptor(const CRTblDesc& desc, const fs::path& db,
+                             const paradox::TableStructure& t,
                              paradox::TableSpec& spec) {
   const paradox::TableHeader& h = t.header;
   if (desc.iFldCount != h.numFields || desc.pfldDesc == nullptr) return DBIERR_INVALIDPARAM;
@@ -51,8 +55,10 @@ DBIResult SpecFromDescriptor(const CRTblDesc& desc, const paradox::TableStructur
       return DBIERR_INVALIDPARAM;
     }
     FieldDef def = h.fields[i];
-    const std::size_t len = strnlen(f.szName, sizeof f.szName);
-    if (len > 0) def.name.assign(f.szName, len);
+    const std::string& stored = h.fieldNameBytes.at(i);
+    const std::string given(f.szName, strnlen(f.szName, sizeof f.szName));
+    const bool cut = given.size() == sizeof f.szName - 1 && stored.starts_with(given);
+    def.name = given.empty() || cut ? stored : given;
     spec.fields.push_back(def);
   }
   std::uint16_t keyFields = 0;
@@ -65,8 +71,18 @@ DBIResult SpecFromDescriptor(const CRTblDesc& desc, const paradox::TableStructur
   spec.level = h.tableLevel();
   spec.blockSizeKB = h.blockSizeCode;
   spec.sortOrderName = h.sortOrderName;
-  if (h.hasExtended) spec.codePage = h.codePage;
+  spec.codePage = h.codePage;
+  spec.tableName = db.filename().string();
+  spec.keptHeader = std::make_shared<const paradox::TableHeader>(h);
   return DBIERR_NONE;
+}
+
+// A sort order as the operator can find it: its name, or the code of one the engine cannot name.
+std::string SortOrderLabel(const paradox::TableHeader& h) {
+  if (!h.sortOrderName.empty()) return h.sortOrderName;
+  char code[8];
+  std::snprintf(code, sizeof code, "0x%02X", h.sortOrderCode);
+  return std::string("de código ") + code;
 }
 
 class Rebuild {
@@ -97,7 +113,7 @@ class Rebuild {
   const paradox::TableStructure& t_;
   const paradox::ReadOnlyFile& file_;
   paradox::TableWriter table_;
-  std::vector<ValidityCheck> checks_;
+  std::vector<paradox::ValidityCheck> checks_;
   OrderKeepingWriter kept_;
   bool keepOrder_ = false;
   unsigned lastPct_ = 0;
@@ -228,7 +244,7 @@ DBIResult Rebuild::Run(const paradox::TableSpec& spec, const fs::path& keyviolPa
                        const fs::path& problemPath, const fs::path& errorPath) {
   keyviolName_ = keyviolPath.filename().string();
   problemName_ = problemPath.filename().string();
-  const bool checksRead = ReadValidityChecks(db_, t_, checks_) == DBIERR_NONE;
+  const bool checksRead = paradox::ReadValidityChecks(db_, t_.header, checks_) == DBIERR_NONE;
   if (!checksRead) checks_.clear();
   DBIResult rc = Pass(spec, false, keyviolPath, problemPath);
   if (rc == DBIERR_UNKNOWNCOLLATION) {
@@ -238,7 +254,7 @@ DBIResult Rebuild::Run(const paradox::TableSpec& spec, const fs::path& keyviolPa
     rc = Pass(spec, true, keyviolPath, problemPath);
     if (rc == DBIERR_NONE) {
       errors_.Report(Finding{FindingLevel::Note,
-                             "o motor não conhece a ordenação " + spec.sortOrderName +
+                             "o motor não conhece a ordenação " + SortOrderLabel(t_.header) +
                                  " destas chaves: os registros ficaram na ordem em que o "
                                  "arquivo os guardava e só chaves idênticas byte a byte "
                                  "foram tratadas como repetidas",
@@ -311,7 +327,7 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
   if (DBIResult rc = paradox::OpenTableStructure(db, file, t); rc != DBIERR_NONE) return rc;
   if (t.header.encrypted()) return DBIERR_PASSWORDPROTECTED;
   paradox::TableSpec spec;
-  if (DBIResult rc = SpecFromDescriptor(*pTblDesc, t, spec); rc != DBIERR_NONE) return rc;
+  if (DBIResult rc = SpecFromDescriptor(*pTblDesc, db, t, spec); rc != DBIERR_NONE) return rc;
 
   ReportProgress(kPhaseRebuild, 0);
   if (DBIResult rc = BackupTable(db, backupPath); rc != DBIERR_NONE) return rc;
@@ -338,10 +354,6 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
     return rc;
   }
   file.Close();
-  if (DBIResult rc = KeepHeaderCounters(t.header, RebuildWorkFile(db, "DB")); rc != DBIERR_NONE) {
-    discard(nullptr);
-    return rc;
-  }
 
   // Each secondary index is built anew over the new table; one that cannot be leaves the
   // table (its old files would not match the new blocks) and stays in the backup.

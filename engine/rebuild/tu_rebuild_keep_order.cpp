@@ -56,32 +56,18 @@ DBIResult OrderKeepingWriter::Create(const std::filesystem::path& dbPath,
   auto s = std::make_unique<State>();
   s->path = dbPath;
   s->spec = spec;
-  s->version = paradox::VersionForLevel(spec.level);
-  const auto code = paradox::SortOrderCode(spec.sortOrderName);
-  if (s->version == 0 || !code || !paradox::IsAllowedBlockSizeCode(spec.blockSizeKB) ||
-      spec.fields.empty() || spec.fields.size() > 255 || spec.keyFieldCount == 0 ||
-      spec.keyFieldCount > spec.fields.size()) {
-    return DBIERR_INVALIDPARAM;
-  }
-  s->sortOrderCode = *code;
-  s->textCodePage = spec.level == 3 ? paradox::kLevel3TextCodePage : spec.codePage;
-  for (std::size_t i = 0; i < spec.fields.size(); ++i) {
-    const FieldDef& f = spec.fields[i];
-    if (paradox::CheckFieldForLevel(f, spec.level) != DBIERR_NONE) return DBIERR_INVALIDPARAM;
-    FieldDef inFile = f;
-    if (paradox::Utf8ToCodePage(f.name, s->textCodePage, inFile.name) != DBIERR_NONE) {
-      return DBIERR_INVALIDPARAM;
-    }
-    s->fileFields.push_back(inFile);
-    s->offsets.push_back(s->recordSize);
-    const unsigned width = paradox::FieldWidth(f.type, f.size);
-    s->recordSize += width;
-    if (i < spec.keyFieldCount) s->keyWidth += width;
-    s->hasBlobs = s->hasBlobs || paradox::IsBlobType(f.type);
-  }
-  const unsigned blockSize = spec.blockSizeKB * 1024u;
-  if (s->recordSize + 6u > blockSize) return DBIERR_RECTOOBIG;
-  s->capacity = (blockSize - 6) / s->recordSize;
+  if (spec.keyFieldCount == 0) return DBIERR_INVALIDPARAM;
+  paradox::ResolvedSpec resolved;
+  if (DBIResult rc = paradox::ResolveTableSpec(spec, resolved); rc != DBIERR_NONE) return rc;
+  s->version = resolved.version;
+  s->sortOrderCode = resolved.sortOrderCode;
+  s->textCodePage = resolved.textCodePage;
+  s->fileFields = std::move(resolved.fileFields);
+  s->offsets = std::move(resolved.offsets);
+  s->recordSize = resolved.recordSize;
+  s->keyWidth = resolved.keyWidth;
+  s->hasBlobs = resolved.hasBlobs;
+  s->capacity = (spec.blockSizeKB * 1024u - 6) / s->recordSize;
   s->scratch.resize(s->recordSize);
   s_ = std::move(s);
   return DBIERR_NONE;

@@ -31,7 +31,10 @@ DBIResult ReadParts(const fs::path& db, TableParts& out) {
   paradox::ReadOnlyFile file;
   if (DBIResult rc = paradox::OpenTableStructure(db, file, out.table); rc != DBIERR_NONE) return rc;
   out.indexes = paradox::ListIndexFiles(db);
-  return paradox::ReadValCounts(db, out.val);
+  // A .VAL that cannot be read holds no checks or links the table could be described with;
+  // the rest of the descriptor stands without it (a rebuild then carries no checks over).
+  if (paradox::ReadValCounts(db, out.val) != DBIERR_NONE) out.val = paradox::ValCounts{};
+  return DBIERR_NONE;
 }
 
 DescriptorCounts CountsOf(const TableParts& p) {
@@ -49,7 +52,8 @@ void FillField(const paradox::TableStructure& t, std::size_t i, FLDDesc& d) {
   const paradox::FieldDef& f = t.header.fields[i];
   std::memset(&d, 0, sizeof d);
   d.iFldNum = static_cast<std::uint16_t>(i + 1);
-  CopyToField(d.szName, sizeof d.szName, f.name);
+  CopyToField(d.szName, sizeof d.szName,
+              i < t.header.fieldNameBytes.size() ? t.header.fieldNameBytes[i] : f.name);
   d.iFldType = static_cast<std::uint16_t>(f.type);
   d.iUnits1 = f.size;
   d.iOffset = static_cast<std::uint16_t>(t.offsets[i]);
@@ -171,8 +175,8 @@ DBIResult TUFillCRTblDesc(hTUSes hTUSession, CRTblDesc* pTblDesc, const char* ps
     passwords[i].iSecNum = static_cast<std::uint16_t>(i + 1);
   }
   auto* checks = static_cast<VCHKDesc*>(d.pvchkDesc);
-  std::vector<ValidityCheck> read;
-  if (ReadValidityChecks(pszTableName, t, read) != DBIERR_NONE) read.clear();
+  std::vector<paradox::ValidityCheck> read;
+  if (paradox::ReadValidityChecks(pszTableName, t.header, read) != DBIERR_NONE) read.clear();
   for (std::uint16_t i = 0; i < need.validityChecks; ++i) {
     VCHKDesc& c = checks[i];
     std::memset(&c, 0, sizeof c);

@@ -14,7 +14,8 @@ namespace engine {
 // One field of the table.
 struct FLDDesc {
   std::uint16_t iFldNum;   // 1-based position
-  char szName[32];         // UTF-8, cut to fit
+  char szName[32];         // as stored, in the table's code page (Paradox names have at most
+                           // 25 bytes; a longer one is cut to fit)
   std::uint16_t iFldType;  // the type code of the file (0x01 alpha, 0x02 date, ...)
   std::uint16_t iSubType;  // 0
   std::uint16_t iUnits1;   // the descriptor's size byte: width (A, Y), leader + 10 (blobs),

@@ -49,9 +49,8 @@ DBIResult TUFillCURProps(hTUSes hTUSession, const char* pszTableName, CURProps* 
   if (level == 0) return DBIERR_NOTPARADOX;
 
   paradox::ValCounts val;
-  if (DBIResult status = paradox::ReadValCounts(pszTableName, val); status != DBIERR_NONE) {
-    return status;
-  }
+  // A .VAL that cannot be read counts no checks or links; the header's properties stand.
+  if (paradox::ReadValCounts(pszTableName, val) != DBIERR_NONE) val = paradox::ValCounts{};
 
   CURProps props;
   std::memset(&props, 0, sizeof props);

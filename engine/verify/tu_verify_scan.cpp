@@ -110,7 +110,7 @@ class Verifier {
     bool blob;  // judged by its reference
   };
   std::vector<Judged> judged_;
-  std::vector<ValidityCheck> checks_;
+  std::vector<paradox::ValidityCheck> checks_;
 
   // The chain as walked.
   struct DataBlock {
@@ -584,7 +584,7 @@ DBIResult Verifier::Run() {
     }
     judged_.push_back({i, t_.offsets[i], paradox::IsBlobType(type)});
   }
-  if (ReadValidityChecks(db_, t_, checks_) != DBIERR_NONE) {
+  if (paradox::ReadValidityChecks(db_, t_.header, checks_) != DBIERR_NONE) {
     checks_.clear();
     Report(FindingLevel::Incomplete,
            "o arquivo .VAL está danificado: as regras de validade não foram verificadas");

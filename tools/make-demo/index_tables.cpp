@@ -228,11 +228,12 @@ DBIResult Avulsa(const fs::path& dir) {
 }
 
 // CONTATOS.DB: "PorNome" is case-insensitive over a text field, as other software writes
-// them. The names are in capital letters, so its entries are in the order a case-sensitive
-// index has; the engine writes that one and marks it case-insensitive.
+// them. Each name is a capital and then small letters, so its entries are in the order a
+// case-sensitive index has; the engine writes that one and marks it case-insensitive. Keys of
+// both cases leave their folding uncertain, so the engine could not write the index again.
 DBIResult Contatos(const fs::path& dir) {
-  const char* const names[] = {"ADRIANA LOPES", "BEATRIZ MOURA", "CARLOS DIAS", "DENISE FARIA",
-                               "EDSON MELO",    "FLAVIA NUNES",  "GILBERTO REIS", "HELENA CRUZ"};
+  const char* const names[] = {"Adriana Lopes", "Beatriz Moura", "Carlos Dias", "Denise Faria",
+                               "Edson Melo",    "Flavia Nunes",  "Gilberto Reis", "Helena Cruz"};
   TableSpec spec = KeyedSpec({MakeField("Codigo", FieldType::Long),
                               MakeField("Nome", FieldType::Alpha, 30),
                               MakeField("Telefone", FieldType::Alpha, 15)});

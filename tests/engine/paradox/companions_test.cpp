@@ -60,10 +60,14 @@ TEST(Companions, IndexFilesInPairs) {
   EXPECT_TRUE(none.secondary.empty());
 }
 
-// A .VAL laid out as the format has it: counts in the header, links after it.
+// A .VAL laid out as the format has it for a level-5 table: counts in the header, links after
+// it. `version` is the table's version byte the file copies (1 in the older layout of level-3.0
+// tables, whose word at 0x0D is no offset).
 std::vector<std::uint8_t> ValFile(std::uint8_t checks, std::uint32_t riAt, std::uint16_t children,
-                                  std::uint16_t dependents, std::size_t size) {
+                                  std::uint16_t dependents, std::size_t size,
+                                  std::uint8_t version = 11) {
   std::vector<std::uint8_t> v(size, 0);
+  v[0x01] = version;
   v[0x02] = checks;
   StoreU32(v.data() + 0x0D, riAt);
   if (riAt && riAt + 2 <= size) StoreU16(v.data() + riAt, children);
@@ -83,6 +87,8 @@ TEST(ValCountsTest, CountsAndDamage) {
       {"two child links", ValFile(1, 0x100, 2, 0, 0x102 + 2 * 0x1E0), DBIERR_NONE, {1, 2, 0, true}},
       {"five dependents", ValFile(0, 0x100, 0, 5, 0x100 + 0xBC + 5 * 0x12A), DBIERR_NONE,
        {0, 0, 5, true}},
+      {"older layout, no offset at 0x0D", ValFile(2, 0x2AFC6A05, 0, 0, 463, 1), DBIERR_NONE,
+       {2, 0, 0, true}},
       {"shorter than its header", std::vector<std::uint8_t>(0x20, 0), DBIERR_VALFILECORRUPT,
        {0, 0, 0, true}},
       {"link section past the end", ValFile(2, 0x1000, 0, 0, 0x100), DBIERR_VALFILECORRUPT,
@@ -131,27 +137,6 @@ TEST(CodePages, ConversionBothWays) {
   EXPECT_EQ(Utf8ToCodePage("€", 437, out), DBIERR_INVALIDPARAM);
   EXPECT_EQ(Utf8ToCodePage("\xC3", 1252, out), DBIERR_INVALIDPARAM);  // cut UTF-8
   EXPECT_EQ(CodePageToUtf8("\xE9", 4242, out), DBIERR_NOTSUPPORTED);
-}
-
-TEST(CodePageTest, AFileNameThatIsNotUtf8IsKeptAsItsBytesInAHeader) {
-  struct Case {
-    std::string fileName;
-    std::uint16_t codePage;
-    DBIResult status;
-    std::string recorded;
-  };
-  const Case cases[] = {
-      {"VENDAS.DB", 1252, DBIERR_NONE, "VENDAS.DB"},
-      {"Pre\xC3\xA7os.DB", 1252, DBIERR_NONE, "Pre\xE7os.DB"},  // UTF-8: converted
-      {"VENDAS\xC7.DB", 1252, DBIERR_NONE, "VENDAS\xC7.DB"},     // Latin-1: kept
-      {"fim\xC3", 437, DBIERR_NONE, "fim\xC3"},                  // cut UTF-8: kept
-      {"\xE2\x82\xAC.DB", 437, DBIERR_INVALIDPARAM, ""},        // UTF-8 the code page lacks
-  };
-  for (const Case& c : cases) {
-    std::string out = "stale";
-    EXPECT_EQ(FileNameToCodePage(c.fileName, c.codePage, out), c.status) << c.fileName;
-    EXPECT_EQ(out, c.recorded) << c.fileName;
-  }
 }
 
 }  // namespace

@@ -169,6 +169,7 @@ TEST_F(TablePropsTest, ValidityAndReferentialChecksComeFromTheValFile) {
 
   // The header's count of fields with validity checks; no integrity section.
   std::string header(0x35, '\0');
+  header[0x01] = 12;  // the table's version byte
   header[0x02] = 4;
   WriteFile(val, header);
   ASSERT_EQ(Props(path), DBIERR_NONE);
@@ -194,13 +195,31 @@ TEST_F(TablePropsTest, ValidityAndReferentialChecksComeFromTheValFile) {
   ASSERT_EQ(Props(path), DBIERR_NONE);
   EXPECT_EQ(unsigned{props_.iRefIntChecks}, 3);
 
-  // A .VAL whose integrity section lies past its end is a status, not a guess.
+  // The older layout of level-3.0 tables holds 1 where the newer copies the version byte, and
+  // its word at 0x0D is no offset: no links, the checks still counted.
+  std::string older = header;
+  older[0x01] = 1;
+  older[0x0D] = 0x05;
+  older[0x0E] = 0x6A;
+  older[0x0F] = static_cast<char>(0xFC);
+  older[0x10] = 0x2A;
+  WriteFile(val, older + std::string(400, '\0'));
+  ASSERT_EQ(Props(path), DBIERR_NONE);
+  EXPECT_EQ(unsigned{props_.iValChecks}, 4);
+  EXPECT_EQ(unsigned{props_.iRefIntChecks}, 0);
+
+  // A .VAL that cannot be read (its integrity section lies past its end; a file shorter than
+  // a header) never hides the table's properties; it counts no links.
   std::string damaged = header;
   damaged[0x0D] = 0x7F;
   WriteFile(val, damaged);
-  EXPECT_EQ(Props(path), DBIERR_VALFILECORRUPT);
+  ASSERT_EQ(Props(path), DBIERR_NONE);
+  EXPECT_EQ(unsigned{props_.iRefIntChecks}, 0);
+  EXPECT_EQ(unsigned{props_.iFields}, 3);
   WriteFile(val, "short");
-  EXPECT_EQ(Props(path), DBIERR_VALFILECORRUPT);
+  ASSERT_EQ(Props(path), DBIERR_NONE);
+  EXPECT_EQ(unsigned{props_.iValChecks}, 0);
+  EXPECT_EQ(unsigned{props_.iFields}, 3);
 }
 
 TEST_F(TablePropsTest, ATableWhoseLastBlockIsCutShortStillShowsItsProperties) {

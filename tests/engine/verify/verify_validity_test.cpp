@@ -92,6 +92,76 @@ INSTANTIATE_TEST_SUITE_P(
                      0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A level-3 table (a key and a short number 0..199) with the older .VAL layout of level-3.0
+// tables: 1 where the newer copies the version byte, and a word at 0x0D that is no offset into
+// the file. One check on the number: 10 to 150.
+TEST_F(TableUtilityTest, LevelThreeTablesReadTheOlderValLayout) {
+  const fs::path db = dataDir_ / "ANTIGA.DB";
+  paradox::TableSpec spec;
+  spec.level = 3;
+  spec.blockSizeKB = 1;
+  spec.keyFieldCount = 1;
+  spec.fields = {paradox::MakeField("Codigo", paradox::FieldType::Alpha, 10),
+                 paradox::MakeField("Qtd", paradox::FieldType::Short)};
+  {
+    paradox::TableWriter writer;
+    ASSERT_EQ(writer.Create(db, spec), DBIERR_NONE);
+    for (int i = 0; i < kRecords; ++i) {
+      ASSERT_EQ(writer.Append({paradox::Value::Bytes(KeyOf(i)), paradox::Value::Int(i)}),
+                DBIERR_NONE);
+    }
+    ASSERT_EQ(writer.Finish(), DBIERR_NONE);
+  }
+  std::vector<std::uint8_t> val(0x35, 0);
+  val[0] = ReadAll(db)[0x2E];
+  val[1] = 1;
+  val[2] = 1;
+  paradox::StoreU32(val.data() + 0x0D, 0x2AFC6A05);
+  std::vector<std::uint8_t> check(0x1C, 0);
+  check[0] = 1;
+  check[0x0C] = 1;
+  check[0x10] = 1;
+  for (std::int64_t bound : {10, 150}) {
+    std::uint8_t bytes[2];
+    paradox::EncodeSortableInt(bound, 2, bytes);
+    check.insert(check.end(), bytes, bytes + 2);
+  }
+  val.insert(val.end(), check.begin(), check.end());
+  val.resize(463, 0);
+  WriteAll(dataDir_ / "ANTIGA.VAL", val);
+
+  CURProps props;
+  ASSERT_EQ(TUFillCURProps(session_, db.c_str(), &props), DBIERR_NONE);
+  EXPECT_EQ(+props.iValChecks, 1);
+  EXPECT_EQ(+props.iRefIntChecks, 0);
+  std::int32_t level = -1;
+  ASSERT_EQ(Verify(db, level), DBIERR_NONE);
+  EXPECT_EQ(level, 1);
+  ASSERT_EQ(RebuildAsTheWindowDoes(session_, db), DBIERR_NONE);
+  EXPECT_EQ(KeysOf(Result("PROBLEM.DB")).size(), 10u + 49u);
+  EXPECT_EQ(KeysOf(db).size(), 141u);
+}
+
+// A .VAL that truly cannot be read (its integrity section past its end, its check records cut)
+// stops neither the properties nor the rebuild, which says in its result table that no checks
+// were applied.
+TEST_F(TableUtilityTest, AnUnreadableValStopsNeitherThePropertiesNorTheRebuild) {
+  const fs::path db = dataDir_ / "CLIENTES.DB";
+  MakeSampleTable(db);
+  WriteVal(db, {{1, false, 10, 150}}, true, 3);
+  Edit(dataDir_ / "CLIENTES.VAL", [](auto& v) { paradox::StoreU32(v.data() + 0x0D, 0x7FFF0000); });
+  CURProps props;
+  ASSERT_EQ(TUFillCURProps(session_, db.c_str(), &props), DBIERR_NONE);
+  EXPECT_EQ(+props.iFields, 4);
+  ASSERT_EQ(RebuildAsTheWindowDoes(session_, db), DBIERR_NONE);
+  EXPECT_EQ(KeysOf(db).size(), static_cast<std::size_t>(kRecords));
+  bool said = false;
+  for (const ResultRow& r : ReadResultTable(Result("Rebuild.DB"))) {
+    said = said || r.what.find(".VAL") != std::string::npos;
+  }
+  EXPECT_TRUE(said);
+}
+
 TEST_F(TableUtilityTest, TheDescriptorHoldsTheChecks) {
   const fs::path db = dataDir_ / "CLIENTES.DB";
   MakeSampleTable(db, 10);
