@@ -4,6 +4,7 @@
 
 #include "engine/access/dbtables.h"
 #include "engine/access/table.h"
+#include "engine/paradox/companions.h"
 #include "platform/message_dlg.h"
 #include "rtl/exceptions.h"
 #include "rtl/inifile.h"
@@ -63,6 +64,45 @@ std::string OptionWords(TIndexOptions options) {
     words += w.word;
   }
   return words;
+}
+
+bool IsPlainIdentifier(const std::string& name) {
+  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  if (name.empty() || !letter(name[0])) return false;
+  for (char c : name) {
+    if (!letter(c) && !(c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
+// The text with each double quote doubled, as SQL writes one inside a quoted name.
+std::string DoubleQuotes(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  return out;
+}
+
+// An index or field name as the script writes it: bare when it is a plain identifier.
+std::string SqlName(const std::string& name) {
+  return IsPlainIdentifier(name) ? name : "\"" + DoubleQuotes(name) + "\"";
+}
+
+// The key fields "A;B;C" with each name written as SqlName writes it, still separated by ";"
+// (a field name never holds one).
+std::string SqlFields(const std::string& fields) {
+  std::string out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = fields.find(';', start);
+    out += SqlName(fields.substr(start, end == std::string::npos ? end : end - start));
+    if (end == std::string::npos) break;
+    out += ';';
+    start = end + 1;
+  }
+  return out;
 }
 
 void ShowReadFailure(const std::string& tableName) {
@@ -136,7 +176,10 @@ bool TIndices::ReadFromIndexFile(const std::string& aliasName, const std::string
     // Only a file in an alias folder is read: an alias without one has no such file.
     const std::string folder = GetAliasPath(aliasName);
     if (folder.empty()) return false;
-    rtl::TIniFile ini(folder + kIndexFileName);
+    // A folder copied from another system may spell the file in other letter cases.
+    const auto file = engine::paradox::FindCompanion(folder + kIndexFileName, "ini");
+    if (!file) return false;
+    rtl::TIniFile ini(file->string());
     if (!ini.SectionExists(tableName)) return false;
     result = true;
     std::vector<std::string> lines;
@@ -182,13 +225,42 @@ void SaveIndexFile(const std::string& aliasName, const std::string& fileName) {
   TIndices indices;
   std::vector<std::string> tables;
   engine::Session().GetTableNames(aliasName, "*", true, false, tables);
+  // Every entry is gathered first and the file replaced once, with the bytes that writing the
+  // entries one by one would give: a save of many tables costs one write, and a failure
+  // leaves the file as it was.
+  std::vector<rtl::TIniEntry> entries;
   for (const std::string& table : tables) {
     indices.Clear();
     indices.ReadFromTable(aliasName, table);
     for (int i = 0; i < indices.Count(); ++i) {
       PRIndices index = indices.GetItem(i);
-      ini.WriteString(table, index->Name,
-                      "(" + index->Fields + ") [" + OptionWords(index->Options) + "]");
+      entries.push_back(
+          {table, index->Name, "(" + index->Fields + ") [" + OptionWords(index->Options) + "]"});
     }
+  }
+  try {
+    ini.WriteStrings(entries);
+  } catch (const rtl::EFileAccessDenied& denied) {
+    // A file its owner made read-only is kept, and the operator is told which.
+    throw engine::EDBEngineError(engine::DBIERR_OSACCESS, denied.FileName());
+  }
+}
+
+std::string ReplaceChar(char from, char to, const std::string& text) {
+  std::string out = text;
+  for (char& c : out) {
+    if (c == from) c = to;
+  }
+  return out;
+}
+
+void MakeCreateIndexSQL(engine::TTable& table, std::vector<std::string>& lines) {
+  table.IndexDefs().Update();
+  for (int i = 0; i < table.IndexDefs().Count(); ++i) {
+    const engine::TIndexDef& def = table.IndexDefs()[i];
+    if (def.Options.Contains(TIndexOption::ixPrimary)) continue;
+    const std::string fields = def.Fields.empty() ? "" : ReplaceChar(';', ',', SqlFields(def.Fields));
+    lines.push_back("CREATE INDEX " + SqlName(def.Name) + " ON \"" +
+                    DoubleQuotes(table.TableName()) + "\" (" + fields + ");");
   }
 }

@@ -9,6 +9,10 @@
 
 #include "engine/access/index_defs.h"
 
+namespace engine {
+class TTable;
+}
+
 using engine::TIndexOption;
 using engine::TIndexOptions;
 
@@ -69,6 +73,20 @@ int CountIndexes(const std::string& aliasName);
 
 // Writes the index definitions of every table of the alias, read afresh from the tables, into
 // the INI file `fileName`: one section per table, one "name=(fields) [options]" entry per
-// index. Erases nothing. Raises when the tables cannot be listed, and rtl::Exception
-// "Incapaz de gravar para <file>" when an entry cannot be written.
+// index. Erases nothing, and replaces the file once, so a failure leaves it as it was. Raises
+// when the tables cannot be listed, EDBEngineError DBIERR_OSACCESS naming the file when its
+// mode makes it read-only, and rtl::Exception "Incapaz de gravar para <file>" when it cannot
+// be written.
 void SaveIndexFile(const std::string& aliasName, const std::string& fileName);
+
+// A copy of the text with every `from` replaced by `to`.
+std::string ReplaceChar(char from, char to, const std::string& text);
+
+// Reloads the index definitions of the closed table, whose database and table names are set,
+// and appends to lines one statement per index that is not primary, in definition order:
+//   CREATE INDEX <index> ON "<table>" (<field>,<field>...);
+// An index or field name that is not a plain identifier (a letter or "_", then letters, digits
+// and "_") is written between double quotes with each double quote in it doubled, and a double
+// quote in the table name is doubled, so that no name can change what the statement does.
+// The lines are not cleared first. Raises what the reload raises.
+void MakeCreateIndexSQL(engine::TTable& table, std::vector<std::string>& lines);

@@ -1,6 +1,7 @@
 #include "indexes/zembrit01.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMetaObject>
@@ -12,10 +13,14 @@
 #include "engine/access/dbtables.h"
 #include "engine/session/config.h"
 #include "forms/glyphs.h"
+#include "indexes/reind02.h"
 #include "indexes/result_list_delegate.h"
+#include "platform/message_dlg.h"
+#include "platform/shell.h"
 #include "platform/error_box.h"
 #include "rtl/exceptions.h"
 #include "rtl/inifile.h"
+#include "rtl/text_file.h"
 #include "rtl/try_finally.h"
 
 TfrmReindexar1* frmReindexar1 = nullptr;
@@ -76,6 +81,12 @@ TfrmReindexar1::TfrmReindexar1(QWidget* parent)
   dsIndices->setItemDelegate(new ResultListDelegate(dsIndices));
   dsReindexados->setItemDelegate(new ResultListDelegate(dsReindexados));
 
+  SaveDialog1.DefaultExt = QStringLiteral("ini");
+  SaveDialog1.FileName = QStringLiteral("_index.ini");
+  SaveDialog1.Filter = QStringLiteral(
+      "Arquivo INI (*.ini)|*.ini|Arquivo Texto (*.txt)|*.txt|Todos os Arquivos (*.*)|*.*");
+  SaveDialog1.FilterIndex = 1;
+
   adjustSize();
   CentreOnScreen(this);  // once: later showings keep the place the window was left at
   ConnectHandlers();
@@ -86,6 +97,11 @@ void TfrmReindexar1::ConnectHandlers() {
   using platform::Guarded;
   connect(Sair1, &QAction::triggered, this, Guarded(this, &TfrmReindexar1::Sair1Click));
   connect(BitBtn1, &QPushButton::clicked, this, Guarded(this, &TfrmReindexar1::BitBtn1Click));
+  connect(Explorar1, &QAction::triggered, this, Guarded(this, &TfrmReindexar1::Explorar1Click));
+  connect(Salvandices1, &QAction::triggered, this,
+          Guarded(this, &TfrmReindexar1::Salvandices1Click));
+  connect(GeraIndicesSQL1, &QAction::triggered, this,
+          Guarded(this, &TfrmReindexar1::GeraIndicesSQL1Click));
   connect(dsDatabases, &platform::TListBox::Click, this,
           Guarded(this, &TfrmReindexar1::dsDatabasesClick));
   connect(dsDatabases, &platform::TListBox::MouseDown, this,
@@ -209,4 +225,57 @@ void TfrmReindexar1::dsDatabasesMouseDown(Qt::MouseButton button, Qt::KeyboardMo
   if (at >= 0) dsDatabases->SetItemIndex(at);
   dsDatabasesClick();
   PopupMenu1->popup(dsDatabases->viewport()->mapToGlobal(point));
+}
+
+void TfrmReindexar1::Explorar1Click() {
+  const std::optional<std::string> alias = SelectedAlias();
+  if (!alias) return;
+  platform::ExploreFolder(QString::fromStdString(GetAliasPath(*alias)));
+}
+
+std::optional<std::string> TfrmReindexar1::ChooseFile(const std::string& alias,
+                                                      const QString& proposed) {
+  SaveDialog1.InitialDir = QString::fromStdString(GetAliasPath(alias));
+  SaveDialog1.FileName = proposed;
+  if (!SaveDialog1.Execute(this)) return std::nullopt;
+  const QString chosen = SaveDialog1.FileName;
+  if (QFileInfo::exists(chosen) &&
+      platform::MessageDlg(QStringLiteral("Arquivo ") + chosen +
+                               QStringLiteral(" já existe. Regravar ?"),
+                           platform::TMsgDlgType::mtConfirmation,
+                           platform::mbYes | platform::mbNo) != platform::mrYes) {
+    rtl::Abort();
+  }
+  return chosen.toStdString();
+}
+
+void TfrmReindexar1::Salvandices1Click() {
+  const std::optional<std::string> alias = SelectedAlias();
+  if (!alias) return;
+  const std::optional<std::string> file = ChooseFile(*alias, QStringLiteral("_index"));
+  if (!file) return;
+  SaveIndexFile(*alias, *file);
+}
+
+void TfrmReindexar1::GeraIndicesSQL1Click() {
+  if (FRunning) rtl::Abort();
+  const std::optional<std::string> alias = SelectedAlias();
+  if (!alias) return;
+  const std::optional<std::string> file = ChooseFile(*alias, QStringLiteral("_index.sql"));
+  if (!file) return;
+  // The tables are listed before the file is opened, so an alias that cannot be opened
+  // leaves the file as it was.
+  std::vector<std::string> tables;
+  engine::Session().GetTableNames(*alias, "*", true, false, tables);
+  if (Table1.Active()) Table1.Close();
+  rtl::TTextFile script(*file);
+  std::vector<std::string> lines;
+  for (const std::string& table : tables) {
+    lines.clear();
+    Table1.SetDatabaseName(*alias);
+    Table1.SetTableName(table);
+    MakeCreateIndexSQL(Table1, lines);
+    for (const std::string& line : lines) script.WriteLn(line);
+  }
+  script.Close();
 }

@@ -12,6 +12,7 @@
 #include "engine/access/table.h"
 #include "forms/zembrit01_layout.h"
 #include "indexes/reind02.h"
+#include "platform/save_dialog.h"
 
 struct IndexRun;
 
@@ -25,6 +26,8 @@ class TfrmReindexar1 : public QDialog, public Ui::TfrmReindexar1 {
   // The table component of the checks, the rebuilds and the SQL export: closed, and with no
   // database, table or index name, until one of them sets it up.
   engine::TTable Table1;
+  // The save dialog of "&Salva Índices" and "&Gera Indices SQL", as the layout stores it.
+  platform::TSaveDialog SaveDialog1;
 
   // A run is active: set and cleared by the runs; the window does not close while it is set.
   bool FRunning = false;
@@ -44,6 +47,9 @@ class TfrmReindexar1 : public QDialog, public Ui::TfrmReindexar1 {
   void BitBtn1Click();
   void dsDatabasesClick();
   void dsDatabasesMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+  void Explorar1Click();
+  void Salvandices1Click();
+  void GeraIndicesSQL1Click();
 
   // The runs over every index of every table of the selected alias: "Verifica" checks each
   // index, "Corrige" rebuilds those whose check fails, "Reindexa" rebuilds them all.
@@ -85,6 +91,10 @@ class TfrmReindexar1 : public QDialog, public Ui::TfrmReindexar1 {
 
  private:
   void ConnectHandlers();
+  // Runs SaveDialog1 in the alias folder with the proposed name; the chosen file, or nothing
+  // when the operator cancels. Before an existing file is named, asks whether to write over
+  // it, and ends the action silently unless the answer is Yes.
+  std::optional<std::string> ChooseFile(const std::string& alias, const QString& proposed);
   void ConnectRuns();
   void Run(const IndexRun& run);
   // The closing message of a run: " cancelada!" or " concluída!" after the operation's name.

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
-#include <unordered_set>
+#include <map>
 #include <utility>
 
 #include "rtl/exceptions.h"
@@ -33,11 +33,6 @@ struct LineMeaning {
   LineKind kind = LineKind::kOther;
   std::string name;   // the section name or the key, without the blanks around it
   std::string value;  // the entry's value, without the blanks around it
-};
-
-struct Document {
-  std::vector<Line> lines;
-  std::vector<LineMeaning> meanings;  // one per line
 };
 
 enum class ReadResult { kRead, kMissing, kFailed };
@@ -105,12 +100,6 @@ std::vector<Line> SplitLines(const std::string& content) {
   return lines;
 }
 
-std::string JoinLines(const std::vector<Line>& lines) {
-  std::string out;
-  for (const auto& line : lines) out += line.text + line.end;
-  return out;
-}
-
 ReadResult ReadWholeFile(const std::string& path, std::string& content) {
   content.clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -130,61 +119,6 @@ ReadResult ReadWholeFile(const std::string& path, std::string& content) {
   }
   ::close(fd);
   return result;
-}
-
-Document Parse(std::string content) {
-  Document doc;
-  doc.lines = SplitLines(content);
-  doc.meanings.reserve(doc.lines.size());
-  for (const auto& line : doc.lines) doc.meanings.push_back(Interpret(line.text));
-  return doc;
-}
-
-// The document of the file; a missing or unreadable file reads as an empty one.
-Document LoadForReading(const std::string& path) {
-  std::string content;
-  if (ReadWholeFile(path, content) != ReadResult::kRead) return {};
-  return Parse(std::move(content));
-}
-
-// The lines [first, last) that make up a section: its header, then everything up to the next
-// header. The first section of that name is the one meant.
-struct SectionRange {
-  std::size_t first = 0;
-  std::size_t last = 0;
-};
-
-std::optional<SectionRange> FindSection(const Document& doc, const std::string& section) {
-  const std::string wanted = Fold(Trim(section));
-  const auto& m = doc.meanings;
-  for (std::size_t i = 0; i < m.size(); ++i) {
-    if (m[i].kind != LineKind::kHeader || Fold(m[i].name) != wanted) continue;
-    std::size_t end = i + 1;
-    while (end < m.size() && m[end].kind != LineKind::kHeader) ++end;
-    return SectionRange{i, end};
-  }
-  return std::nullopt;
-}
-
-std::optional<std::size_t> FindKey(const Document& doc, const SectionRange& range,
-                                   const std::string& key) {
-  const std::string wanted = Fold(Trim(key));
-  for (std::size_t i = range.first + 1; i < range.last; ++i) {
-    const auto& m = doc.meanings[i];
-    if (m.kind == LineKind::kEntry && Fold(m.name) == wanted) return i;
-  }
-  return std::nullopt;
-}
-
-// The entries of a section, each key once, with its first occurrence.
-std::vector<const LineMeaning*> DistinctEntries(const Document& doc, const SectionRange& range) {
-  std::vector<const LineMeaning*> entries;
-  std::unordered_set<std::string> seen;
-  for (std::size_t i = range.first + 1; i < range.last; ++i) {
-    const auto& m = doc.meanings[i];
-    if (m.kind == LineKind::kEntry && seen.insert(Fold(m.name)).second) entries.push_back(&m);
-  }
-  return entries;
 }
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
@@ -228,29 +162,47 @@ int CreateTemporary(const std::filesystem::path& target, std::string& name) {
   return -1;
 }
 
+
+// Whether the file's mode keeps this process from changing it: no write permission at all in
+// its mode (which even a process that may write anything honours), or none for this process.
+bool IsReadOnly(const std::filesystem::path& file, const struct stat& status) {
+  if ((status.st_mode & 0222) == 0) return true;
+  return ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+enum class ReplaceResult { kReplaced, kFailed, kReadOnly };
+
 // Puts content in place of the file at path all at once: it goes to a new file in the same
-// folder, reaches the disk, and is renamed over the old one. On any failure the new file is
-// removed and the old one is as it was. A path that names a link writes through to the file it
-// points at, so the link stays a link.
-bool ReplaceFile(const std::string& path, const std::string& content) {
+// folder, with the old file's mode, owner and group (the owner and group where the process may
+// set them), reaches the disk, and is renamed over the old one. On any failure the new file is
+// removed and the old one is as it was. A path that names a symbolic link is replaced where
+// the link points, so the link stays a link. A read-only file is left alone.
+ReplaceResult ReplaceFile(const std::string& path, const std::string& content) {
   std::error_code ec;
   std::filesystem::path target = path;
   if (std::filesystem::is_symlink(target, ec)) {
-    const auto resolved = std::filesystem::canonical(target, ec);
-    if (!ec) target = resolved;
+    const auto resolved = std::filesystem::weakly_canonical(target, ec);
+    if (ec) return ReplaceResult::kFailed;
+    target = resolved;
   }
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists && IsReadOnly(target, old)) return ReplaceResult::kReadOnly;
   std::string temporary;
   const int fd = CreateTemporary(target, temporary);
-  if (fd < 0) return false;
+  if (fd < 0) return ReplaceResult::kFailed;
   bool ok = true;
-  struct stat old {};
-  if (::stat(target.c_str(), &old) == 0) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+  if (exists) {
+    // Owner and group first, since changing them may clear the mode's set-id bits.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+  }
   ok = ok && WriteAll(fd, content) && ::fsync(fd) == 0;
   ok = (::close(fd) == 0) && ok;
   ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
   if (!ok) {
     ::unlink(temporary.c_str());
-    return false;
+    return ReplaceResult::kFailed;
   }
   // The rename itself reaches the disk with the folder; the new content is in place either way.
   const auto folder = target.parent_path().empty() ? std::filesystem::path(".")
@@ -260,87 +212,207 @@ bool ReplaceFile(const std::string& path, const std::string& content) {
     ::fsync(dirFd);
     ::close(dirFd);
   }
-  return true;
+  return ReplaceResult::kReplaced;
 }
+
+// The lines of one section: its header line first, then everything up to the next header. The
+// lines before the first header make a section without a name or header, whose entries
+// belong to no section.
+struct Section {
+  bool hasHeader = false;
+  std::string name;
+  std::vector<Line> lines;
+  std::vector<LineMeaning> meanings;          // one per line
+  std::map<std::string, std::size_t> keys;    // folded key: the line of its first occurrence
+
+  void Append(Line line) {
+    LineMeaning meaning = Interpret(line.text);
+    if (hasHeader && meaning.kind == LineKind::kEntry) keys.emplace(Fold(meaning.name), lines.size());
+    lines.push_back(std::move(line));
+    meanings.push_back(std::move(meaning));
+  }
+  void Replace(std::size_t at, Line line) {
+    meanings[at] = Interpret(line.text);
+    lines[at] = std::move(line);
+  }
+  // Inserts an entry line; only lines after the last entry may follow it.
+  void InsertEntry(std::size_t at, Line line) {
+    LineMeaning meaning = Interpret(line.text);
+    keys.emplace(Fold(meaning.name), at);
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+    meanings.insert(meanings.begin() + static_cast<std::ptrdiff_t>(at), std::move(meaning));
+  }
+  // The line of the first occurrence of the key, if any.
+  std::optional<std::size_t> Find(const std::string& key) const {
+    const auto found = keys.find(Fold(Trim(key)));
+    if (found == keys.end()) return std::nullopt;
+    return found->second;
+  }
+  bool IsFirstOccurrence(std::size_t at) const {
+    if (meanings[at].kind != LineKind::kEntry) return false;
+    const auto found = keys.find(Fold(meanings[at].name));
+    return found != keys.end() && found->second == at;
+  }
+};
 
 }  // namespace
 
+struct TIniFile::Document {
+  ReadResult read = ReadResult::kMissing;
+  std::vector<Section> sections{Section{}};   // file order, the lines before any header first
+  std::map<std::string, std::size_t> byName;  // folded name: the first section of that name
+
+  static Document Parse(const std::string& content) {
+    Document doc;
+    for (Line& line : SplitLines(content)) {
+      const LineMeaning meaning = Interpret(line.text);
+      if (meaning.kind == LineKind::kHeader) doc.AddSection(meaning.name);
+      doc.sections.back().Append(std::move(line));
+    }
+    return doc;
+  }
+
+  void AddSection(const std::string& name) {
+    Section section;
+    section.hasHeader = true;
+    section.name = name;
+    byName.emplace(Fold(name), sections.size());
+    sections.push_back(std::move(section));
+  }
+
+  const Section* Find(const std::string& name) const {
+    const auto found = byName.find(Fold(Trim(name)));
+    return found == byName.end() ? nullptr : &sections[found->second];
+  }
+
+  // The last line of the file, if it has any.
+  Line* LastLine() {
+    for (auto it = sections.rbegin(); it != sections.rend(); ++it) {
+      if (!it->lines.empty()) return &it->lines.back();
+    }
+    return nullptr;
+  }
+
+  void Write(const TIniEntry& entry) {
+    const std::string sectionName = Trim(entry.section);
+    const std::string keyName = Trim(entry.key);
+    const auto found = byName.find(Fold(sectionName));
+    if (found == byName.end()) {
+      if (Line* last = LastLine(); last != nullptr && last->end.empty()) last->end = kLineEnd;
+      AddSection(sectionName);
+      sections.back().Append({"[" + sectionName + "]", kLineEnd});
+      sections.back().Append({keyName + "=" + entry.value, kLineEnd});
+      return;
+    }
+    Section& section = sections[found->second];
+    if (const auto at = section.Find(keyName)) {
+      // The key keeps its spelling in the file; only its value changes.
+      section.Replace(*at, {section.meanings[*at].name + "=" + entry.value, kLineEnd});
+      return;
+    }
+    // After the section's last line that is not blank, so that blank lines that part it from
+    // the next section stay after it.
+    std::size_t after = 0;
+    for (std::size_t i = 1; i < section.lines.size(); ++i) {
+      if (!Trim(section.lines[i].text).empty()) after = i;
+    }
+    if (section.lines[after].end.empty()) section.lines[after].end = kLineEnd;
+    section.InsertEntry(after + 1, {keyName + "=" + entry.value, kLineEnd});
+  }
+
+  std::string Text() const {
+    std::string out;
+    for (const Section& section : sections) {
+      for (const Line& line : section.lines) out += line.text + line.end;
+    }
+    return out;
+  }
+};
+
+EFileAccessDenied::EFileAccessDenied(std::string fileName)
+    : Exception("Incapaz de gravar para " + fileName), fileName_(std::move(fileName)) {}
+
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+
+TIniFile::~TIniFile() = default;
 
 const std::string& TIniFile::FileName() const { return fileName_; }
 
+const TIniFile::Document& TIniFile::Loaded() const {
+  if (!doc_) {
+    std::string content;
+    const ReadResult read = ReadWholeFile(fileName_, content);
+    doc_ = std::make_unique<Document>(read == ReadResult::kRead ? Document::Parse(content)
+                                                                 : Document{});
+    doc_->read = read;
+  }
+  return *doc_;
+}
+
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& def) const {
-  const Document doc = LoadForReading(fileName_);
-  const auto range = FindSection(doc, section);
-  if (!range) return def;
-  const auto line = FindKey(doc, *range, key);
-  return line ? doc.meanings[*line].value : def;
+  const Section* found = Loaded().Find(section);
+  if (found == nullptr) return def;
+  const auto at = found->Find(key);
+  return at ? found->meanings[*at].value : def;
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
-  const Exception failure("Incapaz de gravar para " + fileName_);
-  if (!CanBeWritten(section, key, value)) throw failure;
-  std::string content;
-  if (ReadWholeFile(fileName_, content) == ReadResult::kFailed) throw failure;
-  Document doc = Parse(std::move(content));
-  auto& lines = doc.lines;
+  WriteStrings({{section, key, value}});
+}
 
-  const std::string sectionName = Trim(section);
-  const std::string keyName = Trim(key);
-  const auto range = FindSection(doc, sectionName);
-  if (!range) {
-    if (!lines.empty() && lines.back().end.empty()) lines.back().end = kLineEnd;
-    lines.push_back({"[" + sectionName + "]", kLineEnd});
-    lines.push_back({keyName + "=" + value, kLineEnd});
-  } else if (const auto at = FindKey(doc, *range, keyName)) {
-    // The key keeps its spelling in the file; only its value changes.
-    lines[*at] = {doc.meanings[*at].name + "=" + value, kLineEnd};
-  } else {
-    // After the section's last line that is not blank, so that blank lines that part it from
-    // the next section stay after it.
-    std::size_t after = range->first;
-    for (std::size_t i = range->first + 1; i < range->last; ++i) {
-      if (!Trim(lines[i].text).empty()) after = i;
-    }
-    if (lines[after].end.empty()) lines[after].end = kLineEnd;
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(after + 1),
-                 Line{keyName + "=" + value, kLineEnd});
+void TIniFile::WriteStrings(const std::vector<TIniEntry>& entries) {
+  if (entries.empty()) return;
+  const Exception failure("Incapaz de gravar para " + fileName_);
+  for (const TIniEntry& e : entries) {
+    if (!CanBeWritten(e.section, e.key, e.value)) throw failure;
   }
-  if (!ReplaceFile(fileName_, JoinLines(lines))) throw failure;
+  // A file that could not be read is read again: it is never replaced unread.
+  if (doc_ && doc_->read == ReadResult::kFailed) doc_.reset();
+  if (Loaded().read == ReadResult::kFailed) throw failure;
+  Document changed = *doc_;
+  for (const TIniEntry& e : entries) changed.Write(e);
+  switch (ReplaceFile(fileName_, changed.Text())) {
+    case ReplaceResult::kReplaced: break;
+    case ReplaceResult::kReadOnly: throw EFileAccessDenied(fileName_);
+    case ReplaceResult::kFailed: throw failure;
+  }
+  changed.read = ReadResult::kRead;
+  *doc_ = std::move(changed);
 }
 
 void TIniFile::ReadSections(std::vector<std::string>& list) const {
   list.clear();
-  const Document doc = LoadForReading(fileName_);
-  std::unordered_set<std::string> seen;
-  for (const auto& m : doc.meanings) {
-    if (m.kind == LineKind::kHeader && seen.insert(Fold(m.name)).second) list.push_back(m.name);
+  const Document& doc = Loaded();
+  for (std::size_t i = 1; i < doc.sections.size(); ++i) {
+    const auto first = doc.byName.find(Fold(doc.sections[i].name));
+    if (first->second == i) list.push_back(doc.sections[i].name);
   }
 }
 
 void TIniFile::ReadSection(const std::string& section, std::vector<std::string>& keys) const {
   keys.clear();
-  const Document doc = LoadForReading(fileName_);
-  const auto range = FindSection(doc, section);
-  if (!range) return;
-  for (const auto* entry : DistinctEntries(doc, *range)) keys.push_back(entry->name);
+  const Section* found = Loaded().Find(section);
+  if (found == nullptr) return;
+  for (std::size_t i = 0; i < found->lines.size(); ++i) {
+    if (found->IsFirstOccurrence(i)) keys.push_back(found->meanings[i].name);
+  }
 }
 
 void TIniFile::ReadSectionValues(const std::string& section,
                                  std::vector<std::string>& lines) const {
   lines.clear();
-  const Document doc = LoadForReading(fileName_);
-  const auto range = FindSection(doc, section);
-  if (!range) return;
-  for (const auto* entry : DistinctEntries(doc, *range)) {
-    if (!entry->value.empty()) lines.push_back(entry->name + "=" + entry->value);
+  const Section* found = Loaded().Find(section);
+  if (found == nullptr) return;
+  for (std::size_t i = 0; i < found->lines.size(); ++i) {
+    const LineMeaning& m = found->meanings[i];
+    if (found->IsFirstOccurrence(i) && !m.value.empty()) lines.push_back(m.name + "=" + m.value);
   }
 }
 
 bool TIniFile::SectionExists(const std::string& section) const {
-  return FindSection(LoadForReading(fileName_), section).has_value();
+  return Loaded().Find(section) != nullptr;
 }
 
 }  // namespace rtl

@@ -201,14 +201,49 @@ TEST_F(IndexFileTest, NamesThatWouldChangeTheFilesLinesAreRefused) {
   AddIndex("A.DB", "Split\r\n[EVIL.DB]", "Qty");
   MakeItems(Table("B.DB"), {7, true});
   const std::string target = (folder_ / "out.ini").string();
+  const std::string before = "[OLD.DB]\r\nGone=(X) []\r\n";
+  engine::testing::WriteFile(target, before);
   try {
     SaveIndexFile("DADOS", target);
     ADD_FAILURE() << "no error";
   } catch (const rtl::Exception& e) {
     EXPECT_EQ(std::string(e.what()), "Incapaz de gravar para " + target);
   }
-  // The entries written before the refused one stay; nothing after it is written.
-  EXPECT_EQ(ReadText(target), "[A.DB]\r\nPrimaryKey=(Code) [ixPrimary,ixUnique]\r\n");
+  // The file is replaced once or not at all: the refused entry leaves it as it was.
+  EXPECT_EQ(ReadText(target), before);
+}
+
+TEST_F(IndexFileTest, ReaderFindsTheFileSpelledInAnyCase) {
+  MakeItems(Table("A.DB"), {7, true});
+  engine::testing::WriteFile((folder_ / "_INDEX.INI").string(), "[A.DB]\r\nSaved=(Qty) []\r\n");
+  TIndices list;
+  EXPECT_TRUE(list.ReadFromIndexFile("DADOS", "A.DB"));
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.GetItem(0)->Fields, "Qty");
+  // The exact spelling wins over another.
+  WriteIndexFile("[A.DB]\r\nExact=(Code) []\r\n");
+  TIndices again;
+  EXPECT_TRUE(again.ReadFromIndexFile("DADOS", "A.DB"));
+  ASSERT_EQ(again.Count(), 1);
+  EXPECT_EQ(again.GetItem(0)->Name, "Exact");
+}
+
+TEST_F(IndexFileTest, AReadOnlyFileIsKeptAndNamedWithAccessDenied) {
+  MakeItems(Table("A.DB"), {7, true});
+  const std::string before = "[A.DB]\r\nOld=(X) []\r\n";
+  WriteIndexFile(before);
+  std::filesystem::permissions(IndexFile(), std::filesystem::perms::owner_read |
+                                                std::filesystem::perms::group_read |
+                                                std::filesystem::perms::others_read);
+  std::string message;
+  EXPECT_EQ(engine::testing::StatusOf(
+                [&] { SaveIndexFile("DADOS", IndexFile().string()); }, &message),
+            engine::DBIERR_OSACCESS);
+  EXPECT_NE(message.find(IndexFile().string()), std::string::npos) << message;
+  EXPECT_EQ(ReadText(IndexFile()), before);
+  EXPECT_EQ(std::filesystem::status(IndexFile()).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                std::filesystem::perms::others_read);
 }
 
 }  // namespace

@@ -127,14 +127,22 @@ TEST_F(IniFileTest, ReadingAMissingOrUnreadableFileGivesTheDefaultAndEmptyLists)
   EXPECT_FALSE(fs::exists(PathOf("missing.ini")));
 }
 
-TEST_F(IniFileTest, EveryReadSeesTheFileAsItIsNow) {
+TEST_F(IniFileTest, AnObjectReadsItsFileOnceAndANewObjectSeesItAsItIsNow) {
   const std::string path = PathOf("live.ini");
-  const rtl::TIniFile ini(path);
-  EXPECT_FALSE(ini.SectionExists("A"));
   WriteBytes(path, "[A]\r\nk=1\r\n");
+  rtl::TIniFile ini(path);
   EXPECT_EQ(ini.ReadString("A", "k", ""), "1");
-  WriteBytes(path, "[A]\r\nk=2\r\n");
-  EXPECT_EQ(ini.ReadString("A", "k", ""), "2");
+  WriteBytes(path, "[A]\r\nk=2\r\n[B]\r\n");
+  // The object keeps what it read, and sees its own writes.
+  EXPECT_EQ(ini.ReadString("A", "k", ""), "1");
+  EXPECT_FALSE(ini.SectionExists("B"));
+  ini.WriteString("A", "m", "3");
+  EXPECT_EQ(ini.ReadString("A", "m", ""), "3");
+  EXPECT_EQ(rtl::TIniFile(path).ReadString("A", "k", ""), "1");
+  // Naming the file reads nothing: an object made before the file changes sees the change.
+  const rtl::TIniFile later(path);
+  WriteBytes(path, "[A]\r\nk=4\r\n");
+  EXPECT_EQ(later.ReadString("A", "k", ""), "4");
 }
 
 TEST_F(IniFileTest, SectionListsKeepFileOrderAndTheFirstOccurrence) {
@@ -343,6 +351,83 @@ TEST_F(IniFileTest, ReplacingTheFileKeepsItsModeAndItsLink) {
   EXPECT_EQ(ReadBytes(target), "[A]\r\nk=2\r\n");
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(IniFileTest, ManyEntriesWrittenAtOnceGiveTheBytesOfWritingThemOneByOne) {
+  const std::string before = "; kept\r\n[B.DB]\r\nOld=(X) []\r\n\r\n[A.DB]\r\nk=1";
+  const std::vector<rtl::TIniEntry> entries = {
+      {"A.DB", "PrimaryKey", "(Code) [ixPrimary,ixUnique]"},
+      {"C.DB", "ByName", "(Name;City) []"},
+      {"b.db", "New", "(Y) [ixDescending]"},
+      {"A.DB", "K", "2"},
+      {"C.DB", "byname", "(Name) []"},
+  };
+  const std::string oneByOne = PathOf("one.ini");
+  const std::string atOnce = PathOf("once.ini");
+  WriteBytes(oneByOne, before);
+  WriteBytes(atOnce, before);
+  rtl::TIniFile single(oneByOne);
+  for (const auto& e : entries) single.WriteString(e.section, e.key, e.value);
+  rtl::TIniFile batch(atOnce);
+  batch.WriteStrings(entries);
+  EXPECT_EQ(ReadBytes(atOnce), ReadBytes(oneByOne));
+  EXPECT_EQ(batch.ReadString("c.db", "BYNAME", ""), "(Name) []");
+
+  // Nothing to write creates nothing.
+  rtl::TIniFile(PathOf("none.ini")).WriteStrings({});
+  EXPECT_FALSE(fs::exists(PathOf("none.ini")));
+}
+
+TEST_F(IniFileTest, OneRefusedEntryOfManyWritesNoneOfThem) {
+  const std::string path = PathOf("batch.ini");
+  const std::string old = "[A]\r\nk=1\r\n";
+  WriteBytes(path, old);
+  rtl::TIniFile ini(path);
+  EXPECT_THROW(ini.WriteStrings({{"A", "k", "2"}, {"A", "bad=key", "3"}, {"B", "m", "4"}}),
+               rtl::Exception);
+  EXPECT_EQ(ReadBytes(path), old);
+  EXPECT_EQ(ini.ReadString("A", "k", ""), "1");
+  EXPECT_FALSE(ini.SectionExists("B"));
+}
+
+TEST_F(IniFileTest, AFileWhoseModeMakesItReadOnlyIsNeverReplaced) {
+  const std::string target = PathOf("locked.ini");
+  const std::string link = PathOf("locked-link.ini");
+  const std::string old = "[A]\r\nk=1\r\n";
+  WriteBytes(target, old);
+  fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::create_symlink(target, link);
+  for (const std::string& path : {target, link}) {
+    SCOPED_TRACE(path);
+    rtl::TIniFile ini(path);
+    try {
+      ini.WriteString("A", "k", "2");
+      ADD_FAILURE() << "the read-only file was replaced";
+    } catch (const rtl::EFileAccessDenied& e) {
+      EXPECT_EQ(e.FileName(), path);
+      EXPECT_EQ(std::string(e.what()), "Incapaz de gravar para " + path);
+    }
+    EXPECT_EQ(ReadBytes(target), old);
+    EXPECT_EQ(ini.ReadString("A", "k", ""), "1");
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+TEST_F(IniFileTest, AReplacedFileKeepsItsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only a process that may give files away can test this";
+  const std::string path = PathOf("shared.ini");
+  WriteBytes(path, "[A]\r\nk=1\r\n");
+  ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0660), 0);
+  rtl::TIniFile(path).WriteString("A", "k", "2");
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, 4321u);
+  EXPECT_EQ(after.st_gid, 4322u);
+  EXPECT_EQ(after.st_mode & 07777, 0660u);
+  EXPECT_EQ(ReadBytes(path), "[A]\r\nk=2\r\n");
 }
 
 }  // namespace
