@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds reindexar from scratch and runs every test: the normal build, then the same tests
-# under AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz target for a bounded time.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzz targets (reader, verifier,
+# rebuild) for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -33,7 +34,12 @@ if [ -x build-asan/tests/fuzz/fuzz_read_table ]; then
   echo "== fuzzing (bounded)"
   corpus=$(mktemp -d)
   build-asan/tests/fuzz/make_fuzz_corpus "$corpus"
-  build-asan/tests/fuzz/fuzz_read_table -max_total_time="${FUZZ_SECONDS:-120}" -rss_limit_mb=2048 \
-    -timeout=10 -print_final_stats=1 "$corpus"
+  # The reader, the verifier and the rebuild share the time and the corpus.
+  share=$(( ${FUZZ_SECONDS:-120} / 3 > 0 ? ${FUZZ_SECONDS:-120} / 3 : 1 ))
+  for target in read verify rebuild; do
+    echo "-- fuzz_${target}_table (${share} s)"
+    build-asan/tests/fuzz/fuzz_${target}_table -max_total_time="$share" -rss_limit_mb=2048 \
+      -timeout=10 -print_final_stats=1 "$corpus"
+  done
 fi
 echo "== all tests passed"
