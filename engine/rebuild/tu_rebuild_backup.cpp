@@ -29,7 +29,9 @@ std::vector<fs::path> FamilyOf(const fs::path& dir, const std::string& base) {
   return found;
 }
 
-DBIResult CopyFile(const fs::path& from, const fs::path& to) {
+}  // namespace
+
+DBIResult CopyFileFlushed(const fs::path& from, const fs::path& to) {
   paradox::ReadOnlyFile in;
   if (DBIResult rc = in.Open(from, DBIERR_NOSUCHFILE); rc != DBIERR_NONE) return rc;
   paradox::AtomicFile out;
@@ -44,8 +46,6 @@ DBIResult CopyFile(const fs::path& from, const fs::path& to) {
   if (DBIResult rc = out.Flush(); rc != DBIERR_NONE) return rc;
   return out.Commit();
 }
-
-}  // namespace
 
 std::vector<fs::path> TableFiles(const fs::path& dbPath) {
   std::vector<fs::path> files = FamilyOf(dbPath.parent_path(), dbPath.stem().string());
@@ -70,7 +70,7 @@ DBIResult BackupTable(const fs::path& dbPath, const fs::path& backupDbPath) {
     const fs::path target = file.filename() == dbPath.filename()
                                 ? backupDbPath
                                 : dir / (base + file.extension().string());
-    if (DBIResult rc = CopyFile(file, target); rc != DBIERR_NONE) return rc;
+    if (DBIResult rc = CopyFileFlushed(file, target); rc != DBIERR_NONE) return rc;
     RebuildStep("backup-file");
   }
   return paradox::SyncDirectory(dir);

@@ -12,6 +12,9 @@ namespace engine {
 // the same base name (without regard to case), the rebuild's own work files excepted.
 std::vector<std::filesystem::path> TableFiles(const std::filesystem::path& dbPath);
 
+// Copies one file to `to` under a temporary name, flushed, then renamed into place.
+DBIResult CopyFileFlushed(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Copies the table's files to `backupDbPath` (its .DB) and companions with the backup's base
 // name and the companions' extensions, the .DB last, each flushed. Files of an earlier backup
 // of that name are removed first.
