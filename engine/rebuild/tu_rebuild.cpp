@@ -367,8 +367,15 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
     }
   }
   ReportProgress(kPhaseRebuild, 0);
-  if (DBIResult rc = BackupTable(db, backupPath); rc != DBIERR_NONE) return rc;
+  std::vector<fs::path> linked;
+  if (DBIResult rc = BackupTable(db, backupPath, &linked); rc != DBIERR_NONE) return rc;
   RebuildStep("backup-written");
+  // Whatever way the rebuild ends, a backup file still linked to a file of the table gets
+  // contents of its own: the table keeps using that file.
+  struct DetachOnExit {
+    const std::vector<fs::path>& linked;
+    ~DetachOnExit() { (void)DetachBackup(linked); }
+  } detach{linked};
 
   Rebuild rebuild(db, t, file);
   SwapPlan plan;

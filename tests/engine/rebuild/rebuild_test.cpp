@@ -156,6 +156,40 @@ TEST_F(TableUtilityTest, ASecondaryIndexThatCannotBeBuiltLeavesForTheBackupAndIs
   EXPECT_EQ(level, 0);
 }
 
+TEST_F(TableUtilityTest, TheBackupHoldsTheOldFilesWhetherTheRebuildEndsOrFails) {
+  const fs::path db = dataDir_ / "CLIENTES.DB";
+  MakeSampleTable(db);
+  MakeSecondaryIndexOnQtd(db, kRecords);
+  WriteAll(dataDir_ / "CLIENTES.TV", {1, 2, 3, 4});  // a companion the rebuild leaves in use
+  const Files original = Snapshot(dataDir_, "CLIENTES");
+  // Every backup file holds the old file's bytes and shares them with no other name, so that
+  // nothing done to the table later changes the backup.
+  auto expectBackupOfTheOriginal = [&] {
+    for (const auto& [ext, bytes] : original) {
+      SCOPED_TRACE(ext);
+      const fs::path backup = privateDir_ / ((ext == ".DB" ? "Backup.Db" : "Backup" + ext));
+      ASSERT_TRUE(fs::exists(backup));
+      EXPECT_EQ(ReadAll(backup), bytes);
+      EXPECT_EQ(fs::hard_link_count(backup), 1u);
+    }
+  };
+
+  // Its key-violation table cannot be written (a folder has its name): the rebuild fails
+  // after the backup, and the table keeps its files.
+  fs::create_directory(privateDir_ / "KEYVIOL.DB");
+  EXPECT_NE(RebuildAsTheWindowDoes(session_, db), DBIERR_NONE);
+  EXPECT_EQ(Snapshot(dataDir_, "CLIENTES"), original);
+  expectBackupOfTheOriginal();
+
+  fs::remove(privateDir_ / "KEYVIOL.DB");
+  ASSERT_EQ(RebuildAsTheWindowDoes(session_, db), DBIERR_NONE);
+  expectBackupOfTheOriginal();
+  EXPECT_EQ(ReadAll(dataDir_ / "CLIENTES.TV"), original.at(".TV"));
+  for (const auto& e : fs::directory_iterator(dataDir_)) {
+    EXPECT_EQ(fs::hard_link_count(e.path()), 1u) << e.path();
+  }
+}
+
 TEST_F(TableUtilityTest, ATableOpenElsewhereIsNotRebuiltNorTouched) {
   const fs::path db = dataDir_ / "CLIENTES.DB";
   MakeSampleTable(db);
