@@ -92,7 +92,9 @@ DBIResult BackupTable(const fs::path& dbPath, const fs::path& backupDbPath,
     // file system; a copy otherwise.
     std::error_code ec;
     const bool link = std::find(replaced.begin(), replaced.end(), file) != replaced.end();
-    if (link) fs::create_hard_link(file, target, ec);
+    // A link is made to the file a symbolic link leads to, never to the symbolic link, which
+    // would show the new table once its target is replaced.
+    if (link) fs::create_hard_link(fs::canonical(file, ec), target, ec);
     if (link && !ec) {
       if (linked) linked->push_back(target);
     } else if (DBIResult rc = CopyFileFlushed(file, target); rc != DBIERR_NONE) {

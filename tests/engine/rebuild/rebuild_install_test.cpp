@@ -288,6 +288,7 @@ TEST_F(RebuildInstallTest, ATableFileThatIsALinkKeepsItsLinkAndItsTargetIsReplac
   EXPECT_EQ(keys.size(), std::size_t(kRecords));
   EXPECT_NE(ReadAll(store / "CLIENTES.DB"), oldDb);
   EXPECT_EQ(ReadAll(privateDir_ / "Backup.Db"), oldDb);
+  EXPECT_FALSE(fs::is_symlink(privateDir_ / "Backup.Db"));
   std::int32_t level = -1;
   ASSERT_EQ(Verify(db, level), DBIERR_NONE);
   EXPECT_EQ(level, 0);
