@@ -439,6 +439,15 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
   paradox::TableSpec spec;
   if (DBIResult rc = SpecFromDescriptor(*pTblDesc, db, t, spec); rc != DBIERR_NONE) return rc;
 
+  {
+    FindingList refusal;
+    if (DBIResult rc = CheckTableMayBeReplaced(db, {backupPath.parent_path(), errorPath.parent_path()},
+                                               refusal);
+        rc != DBIERR_NONE) {
+      WriteFindingTable(errorPath, refusal.rows());
+      return rc;
+    }
+  }
   ReportProgress(kPhaseRebuild, 0);
   std::vector<fs::path> linked;
   if (DBIResult rc = BackupTable(db, backupPath, &linked); rc != DBIERR_NONE) return rc;
@@ -531,7 +540,11 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
   }
   plan.renames.emplace_back(RebuildWorkFile(db, "DB"), db);
   discard(&plan);
-  if (DBIResult rc = InstallRebuiltTable(db, plan); rc != DBIERR_NONE) return rc;
+  if (DBIResult rc = InstallRebuiltTable(db, plan, rebuild.errors()); rc != DBIERR_NONE) {
+    discard(nullptr);
+    WriteFindingTable(errorPath, rebuild.errors().rows());
+    return rc;
+  }
   ReportProgress(kPhaseRebuild, 100);
   return DBIERR_NONE;
 }
