@@ -5,13 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -52,6 +55,21 @@ inline Figures Measure(const std::function<std::uint64_t()>& step) {
   return figures;
 }
 
+// Runs `step` `runs` times, each in a child of its own, and gives the median time and the
+// highest peak memory; a failing run fails the whole.
+inline Figures MeasureMedian(const std::function<std::uint64_t()>& step, int runs) {
+  std::vector<Figures> all;
+  for (int i = 0; i < runs; ++i) {
+    all.push_back(Measure(step));
+    if (!all.back().ok) return all.back();
+  }
+  std::sort(all.begin(), all.end(),
+            [](const Figures& a, const Figures& b) { return a.seconds < b.seconds; });
+  Figures median = all[all.size() / 2];
+  for (const Figures& f : all) median.peakKiB = std::max(median.peakKiB, f.peakKiB);
+  return median;
+}
+
 inline void Print(const char* what, const Figures& f, std::uint64_t records, std::uint64_t bytes,
                   const Figures* baseline = nullptr) {
   if (!f.ok) {
@@ -64,13 +82,25 @@ inline void Print(const char* what, const Figures& f, std::uint64_t records, std
   std::printf("\n");
 }
 
-// A scratch folder removed when the benchmark ends.
+// A scratch folder removed when the benchmark ends, however it ends: returning from main, a
+// call to exit (a failure), or an interrupt. Only the process that made it removes it; the
+// children that run the measured steps leave it alone.
 struct ScratchFolder {
   std::filesystem::path path;
   ScratchFolder() {
     path = std::filesystem::temp_directory_path() / ("reindexar-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(path);
+    Owner() = getpid();
+    Registered() = path.string();
+    static bool hooked = false;
+    if (!hooked) {
+      hooked = true;
+      std::atexit(RemoveRegistered);
+      for (int sig : {SIGINT, SIGTERM, SIGHUP}) std::signal(sig, OnSignal);
+    }
   }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
   // Points the engine at a configuration of its own here, with its private folder inside, so
   // that result tables land in the scratch folder. Call before the engine first starts.
   void UseAsEngineHome() const {
@@ -81,9 +111,86 @@ struct ScratchFolder {
     }
     ::setenv("REINDEXAR_ENGINE_CFG", cfg.c_str(), 1);
   }
-  ~ScratchFolder() {
+  ~ScratchFolder() { RemoveRegistered(); }
+
+ private:
+  static pid_t& Owner() {
+    static pid_t owner = 0;
+    return owner;
+  }
+  static std::string& Registered() {
+    static std::string registered;
+    return registered;
+  }
+  static void RemoveRegistered() {
+    if (getpid() != Owner() || Registered().empty()) return;
     std::error_code ec;
-    std::filesystem::remove_all(path, ec);
+    std::filesystem::remove_all(Registered(), ec);
+    Registered().clear();
+  }
+  static void OnSignal(int sig) {
+    RemoveRegistered();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+  }
+};
+
+// Says that the benchmark failed and why, and ends it with a non-zero status (the scratch
+// folder goes with it).
+[[noreturn]] inline void Fail(const std::string& why) {
+  std::fprintf(stderr, "benchmark failed: %s\n", why.c_str());
+  std::exit(1);
+}
+
+// The options every benchmark takes:
+//   RECORDS | --records N   how many records (the default is the benchmark's own)
+//   --largest               as many records as the largest table the format allows holds:
+//                           65,535 full data blocks
+//   --block-kb K            the data block size: 1, 2, 4, 8, 16 or 32 (default 4)
+//   --shape NAME            the record shape (see bench_table.h)
+//   --runs R                each measured step R times, its median time reported (default 3)
+struct Options {
+  std::uint64_t records = 1000000;
+  bool largest = false;
+  unsigned blockKB = 4;
+  std::string shape = "customer";
+  int runs = 3;
+
+  static Options Parse(int argc, char** argv, std::uint64_t defaultRecords) {
+    Options o;
+    o.records = defaultRecords;
+    auto parse = [](const char* text) -> std::uint64_t {
+      char* end = nullptr;
+      const std::uint64_t v = std::strtoull(text, &end, 10);
+      if (end == text || *end != '\0') Fail(std::string("not a number: ") + text);
+      return v;
+    };
+    auto number = [&](int& i) -> std::uint64_t {
+      if (i + 1 >= argc) Fail(std::string(argv[i]) + " needs a value");
+      return parse(argv[++i]);
+    };
+    for (int i = 1; i < argc; ++i) {
+      const std::string a = argv[i];
+      if (a == "--records") {
+        o.records = number(i);
+      } else if (a == "--largest") {
+        o.largest = true;
+      } else if (a == "--block-kb") {
+        o.blockKB = static_cast<unsigned>(number(i));
+      } else if (a == "--shape") {
+        if (i + 1 >= argc) Fail("--shape needs a value");
+        o.shape = argv[++i];
+      } else if (a == "--runs") {
+        o.runs = static_cast<int>(number(i));
+      } else if (!a.empty() && a[0] != '-') {
+        o.records = parse(argv[i]);
+      } else {
+        Fail("unknown option " + a +
+             " (RECORDS, --records N, --largest, --block-kb K, --shape NAME, --runs R)");
+      }
+    }
+    if (o.runs < 1) Fail("--runs must be at least 1");
+    return o;
   }
 };
 

@@ -1,8 +1,10 @@
-// Reads every record of a generated table of about 100-byte records (1,000,000 by default),
-// through the engine, beside a plain sequential read of the same file and beside pxlib
-// reading the same records; each step in its own process, with its peak memory.
+// Reads every record of a generated table (1,000,000 records of the customer shape by
+// default) through the engine, beside a plain sequential read of the same file and, for tables
+// of up to a million records, beside pxlib reading the same records (once: it reads record by
+// record with seeks, a check of the values rather than a baseline); each step in its own
+// process, with its peak memory.
 //
-//   bench_read_table [RECORDS]
+//   bench_read_table [RECORDS | --records N | --largest] [--block-kb K] [--shape NAME] [--runs R]
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,7 +16,6 @@
 #include "bench/bench_common.h"
 #include "bench/bench_table.h"
 #include "engine/paradox/table_reader.h"
-#include "engine/paradox/table_writer.h"
 
 extern "C" {  // pxlib's header declares no C linkage of its own
 #include <paradox.h>
@@ -41,10 +42,9 @@ std::uint64_t EngineWalk(const std::filesystem::path& db) {
 std::uint64_t EngineRead(const std::filesystem::path& db) {
   TableReader reader;
   if (reader.Open(db) != engine::DBIERR_NONE) std::exit(1);
-  std::vector<Value> values;
+  std::vector<Value> values;  // kept from record to record, as a reader of many records does
   std::uint64_t sum = 0;
   auto status = reader.ForEachRecord([&](const RecordView& record) {
-    values.clear();
     if (reader.DecodeRecord(record.data, values) != engine::DBIERR_NONE) std::exit(1);
     sum += static_cast<std::uint64_t>(values[0].as_int());
     return true;
@@ -81,35 +81,31 @@ std::uint64_t PxlibRead(const std::filesystem::path& db) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::uint64_t records = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
+  const bench::Options options = bench::Options::Parse(argc, argv, 1000000);
+  const std::uint64_t records = bench::RecordsFor(options);
   bench::ScratchFolder scratch;
   const auto db = scratch.path / "BENCH.DB";
 
-  std::printf("writing a level-7 keyed table of %llu records...\n",
-              static_cast<unsigned long long>(records));
-  bench::Figures written = bench::Measure([&] {
-    return bench::WriteCustomerTable(db, records, bench::KeyOrder::Shuffled) ? 1ull
-                                                                             : (std::exit(1), 0ull);
-  });
+  bench::WriteBenchTableOrFail(db, options, records, bench::KeyOrder::Shuffled);
   const std::uint64_t bytes = std::filesystem::file_size(db);
-  std::printf("table: %llu bytes, record size %u\n", static_cast<unsigned long long>(bytes), [&] {
-    TableReader r;
-    r.Open(db);
-    return unsigned(r.header().recordSize);
-  }());
-  bench::Print("write (engine)", written, records, bytes);
+  std::printf("table: %llu bytes, record size %u\n", static_cast<unsigned long long>(bytes),
+              bench::RecordSize(bench::ShapeSpec(options.shape, options.blockKB)));
 
   bench::PlainRead({db});  // the same page cache for every step
-  bench::Figures plain = bench::Measure([&] { return bench::PlainRead({db}); });
-  bench::Figures walk = bench::Measure([&] { return EngineWalk(db); });
-  bench::Figures ours = bench::Measure([&] { return EngineRead(db); });
-  bench::Figures pxlib = bench::Measure([&] { return PxlibRead(db); });
+  const int runs = options.runs;
+  const bench::Figures plain = bench::MeasureMedian([&] { return bench::PlainRead({db}); }, runs);
+  const bench::Figures walk = bench::MeasureMedian([&] { return EngineWalk(db); }, runs);
+  const bench::Figures ours = bench::MeasureMedian([&] { return EngineRead(db); }, runs);
   bench::Print("plain sequential read", plain, records, bytes);
   bench::Print("engine: every record, raw", walk, records, bytes, &plain);
   bench::Print("engine: every record decoded", ours, records, bytes, &plain);
-  bench::Print("pxlib: every record decoded", pxlib, records, bytes, &plain);
-  if (ours.ok && pxlib.ok && ours.checksum != pxlib.checksum) {
-    std::printf("warning: the engine and pxlib read different key sums\n");
+  if (records <= 1000000) {
+    const bench::Figures pxlib = bench::Measure([&] { return PxlibRead(db); });
+    bench::Print("pxlib: every record decoded", pxlib, records, bytes, &plain);
+    if (ours.ok && pxlib.ok && ours.checksum != pxlib.checksum) {
+      bench::Fail("the engine and pxlib read different key sums");
+    }
   }
-  return plain.ok && walk.ok && ours.ok ? 0 : 1;
+  if (!plain.ok || !walk.ok || !ours.ok) bench::Fail("a step failed");
+  return 0;
 }

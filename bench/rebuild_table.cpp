@@ -1,9 +1,9 @@
-// Rebuilds a generated keyed table (1,000,000 records of about 100 bytes by default) through
-// the table utility, beside a plain sequential read and a plain copy (flushed to disk) of the
-// same files; each step in its own process, with its peak memory. Every step starts from the
-// same files.
+// Rebuilds a generated keyed table (1,000,000 records of the customer shape by default)
+// through the table utility, beside a plain sequential read and a plain copy (flushed to disk)
+// of the same files; each step in its own process, with its peak memory. Every step starts
+// from the same files.
 //
-//   bench_rebuild_table [RECORDS]
+//   bench_rebuild_table [RECORDS | --records N | --largest] [--block-kb K] [--shape NAME] [--runs R]
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,7 +16,6 @@
 #include "bench/bench_common.h"
 #include "bench/bench_table.h"
 #include "engine/dbi.h"
-#include "engine/paradox/table_writer.h"
 #include "engine/session/tu_descriptor.h"
 
 namespace {
@@ -75,32 +74,23 @@ std::uint64_t Rebuild(const fs::path& db) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::uint64_t records = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
+  const bench::Options options = bench::Options::Parse(argc, argv, 1000000);
+  const std::uint64_t records = bench::RecordsFor(options);
   bench::ScratchFolder scratch;
   scratch.UseAsEngineHome();
 
   const fs::path db = scratch.path / "BENCH.DB";
-  std::printf("writing a level-7 keyed table of %llu records...\n",
-              static_cast<unsigned long long>(records));
-  // Written in a child process, so that the steps measured start from a small process. The
-  // rebuild writes its new table through the same writer, so this is the floor under it.
-  const bench::Figures written = bench::Measure([&] {
-    return bench::WriteCustomerTable(db, records, bench::KeyOrder::Ascending)
-               ? 1ull
-               : (std::exit(1), 0ull);
-  });
-  if (!written.ok) return 1;
+  bench::WriteBenchTableOrFail(db, options, records, bench::KeyOrder::Ascending);
   const std::vector<fs::path> files{db, scratch.path / "BENCH.PX"};
-  std::uint64_t bytes = 0;
-  for (const auto& f : files) bytes += fs::file_size(f);
+  const std::uint64_t bytes = bench::TotalSize(files);
   bench::PlainRead(files);
-  bench::Figures plain = bench::Measure([&] { return bench::PlainRead(files); });
-  bench::Figures copy = bench::Measure([&] { return PlainCopy(files); });
-  bench::Figures rebuild = bench::Measure([&] { return Rebuild(db); });
+  const int runs = options.runs;
+  const bench::Figures plain = bench::MeasureMedian([&] { return bench::PlainRead(files); }, runs);
+  const bench::Figures copy = bench::MeasureMedian([&] { return PlainCopy(files); }, runs);
+  const bench::Figures rebuild = bench::MeasureMedian([&] { return Rebuild(db); }, runs);
   bench::Print("plain sequential read (.DB, .PX)", plain, records, bytes);
   bench::Print("plain copy, flushed", copy, records, bytes, &plain);
-  bench::Print("table writer alone (values given)", written, records, bytes, &copy);
   bench::Print("TURebuildTable", rebuild, records, bytes, &copy);
-  std::printf("(the rebuild writes the backup and the new table: two copies' worth of files)\n");
-  return plain.ok && copy.ok && rebuild.ok ? 0 : 1;
+  if (!plain.ok || !copy.ok || !rebuild.ok) bench::Fail("a step failed");
+  return 0;
 }

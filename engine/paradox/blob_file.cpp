@@ -89,6 +89,18 @@ std::uint32_t MbBuilder::AppendUnits(std::uint32_t units) {
   return offset;
 }
 
+DBIResult MbBuilder::Put(const FieldDef& field, std::string_view value, std::uint8_t* at) {
+  if (keepsExistingFile_) {
+    if (value.size() != FieldWidth(field.type, field.size)) return DBIERR_BADVALUE;
+    std::memcpy(at, value.data(), value.size());
+    return DBIERR_NONE;
+  }
+  BlobRef ref;
+  if (DBIResult rc = Add(field, value, ref); rc != DBIERR_NONE) return rc;
+  EncodeBlobRef(ref, field, at);
+  return DBIERR_NONE;
+}
+
 DBIResult MbBuilder::Add(const FieldDef& field, std::string_view value, BlobRef& ref) {
   const std::size_t leader = field.size - kBlobDescriptorSize;
   ref = BlobRef{};

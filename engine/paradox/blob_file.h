@@ -31,6 +31,15 @@ class MbBuilder {
   // Stores a value for `field` and gives the reference to put in the record (its leader
   // view points into `value`). DBIERR_TABLEFULL when the file would pass 4 GB.
   DBIResult Add(const FieldDef& field, std::string_view value, BlobRef& ref);
+  // Puts a value into the record's field at `at`: stored and referenced, or, when the
+  // builder keeps the existing file, copied as it is. DBIERR_BADVALUE for a kept value
+  // that is not the field's width.
+  DBIResult Put(const FieldDef& field, std::string_view value, std::uint8_t* at);
+
+  // For a table whose .MB stays as it is: from here on every value is the field's stored
+  // bytes (its leader and its reference into that file), and there is no new file to write.
+  void KeepExistingFile() { keepsExistingFile_ = true; }
+  bool writesFile() const { return !keepsExistingFile_; }
   bool empty() const { return image_.size() == kMbUnit; }
   const std::vector<std::uint8_t>& image() const { return image_; }
 
@@ -40,6 +49,7 @@ class MbBuilder {
   std::uint32_t sharedBlock_ = 0;  // offset of the type-3 block being filled, 0 = none
   int nextSlot_ = -1;              // next free slot in it, counting down from 63
   unsigned nextChunk_ = 0;         // next free 16-byte chunk in its data area
+  bool keepsExistingFile_ = false;
 };
 
 }  // namespace engine::paradox

@@ -46,17 +46,18 @@ std::uint8_t DataBlockSizeCode(std::uint8_t tableCode, unsigned recordSize) {
   return 0;
 }
 
-// Opens the table and gathers the records of the index `spec` describes, with their layout.
-// DBIERR_UNKNOWNCOLLATION, the table's sort order in sortOrder, when the place of some key
-// under that order is not certain.
+// Opens the table and gathers the records of the index `spec` describes into `records` (when
+// given), with their layout. DBIERR_UNKNOWNCOLLATION, the table's sort order in sortOrder,
+// when the place of some key under that order is not certain.
 DBIResult CollectOrderedRecords(const std::filesystem::path& tablePath,
                                 const SecondaryIndexSpec& spec, TableReader& table,
-                                SecondaryLayout& layout, IndexRecords& records,
+                                SecondaryLayout& layout, IndexRecords* records,
                                 std::string& sortOrder) {
   if (DBIResult rc = OpenTable(tablePath, table); rc != DBIERR_NONE) return rc;
   if (DBIResult rc = layout.Init(table.header(), spec); rc != DBIERR_NONE) return rc;
   bool certain = false;
-  if (DBIResult rc = CollectIndexRecords(table, layout, spec, records, certain);
+  if (DBIResult rc = records ? CollectIndexRecords(table, layout, spec, *records, certain)
+                             : ForEachIndexRecord(table, layout, spec, [](std::uint8_t*, unsigned) {}, certain);
       rc != DBIERR_NONE) {
     return rc;
   }
@@ -71,8 +72,7 @@ DBIResult CheckKeysCanBeOrdered(const std::filesystem::path& tablePath,
                                 const SecondaryIndexSpec& spec, std::string& sortOrder) {
   TableReader table;
   SecondaryLayout layout;
-  IndexRecords records;
-  return CollectOrderedRecords(tablePath, spec, table, layout, records, sortOrder);
+  return CollectOrderedRecords(tablePath, spec, table, layout, nullptr, sortOrder);
 }
 
 DBIResult BuildSecondaryIndex(const std::filesystem::path& tablePath, const SecondaryIndexSpec& spec,
@@ -80,17 +80,15 @@ DBIResult BuildSecondaryIndex(const std::filesystem::path& tablePath, const Seco
   TableReader table;
   SecondaryLayout layout;
   IndexRecords records;
-  if (DBIResult rc = CollectOrderedRecords(tablePath, spec, table, layout, records, sortOrder);
+  if (DBIResult rc = CollectOrderedRecords(tablePath, spec, table, layout, &records, sortOrder);
       rc != DBIERR_NONE) {
     return rc;
   }
   const TableHeader& h = table.header();
-  const std::vector<std::uint32_t> order = IndexOrder(records, layout);
+  SortIntoIndexOrder(records, layout);
   if (spec.unique) {
-    for (std::size_t i = 1; i < order.size(); ++i) {
-      if (layout.CompareIndexed(records.at(order[i - 1]), records.at(order[i])) == 0) {
-        return DBIERR_KEYVIOL;
-      }
+    for (std::size_t i = 1; i < records.count; ++i) {
+      if (layout.CompareIndexed(records.at(i - 1), records.at(i)) == 0) return DBIERR_KEYVIOL;
     }
   }
 
@@ -156,7 +154,7 @@ DBIResult BuildSecondaryIndex(const std::filesystem::path& tablePath, const Seco
   if (DBIResult rc = x.Begin(xPath); rc != DBIERR_NONE) return rc;
   if (DBIResult rc = x.Write(xHeader.data(), xHeader.size()); rc != DBIERR_NONE) return rc;
   if (DBIResult rc = WriteBlocks(x, blockSize, layout.recordSize(), perBlock, records.count,
-                                 [&](std::size_t i) { return records.at(order[i]); }, 1, 0,
+                                 [&](std::size_t i) { return records.at(i); }, 1, 0,
                                  &summary);
       rc != DBIERR_NONE) {
     return rc;

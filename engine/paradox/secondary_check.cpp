@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/paradox/record_digest.h"
 #include "engine/paradox/secondary_records.h"
 #include "engine/paradox/secondary_tree.h"
 #include "engine/paradox/table_reader.h"
@@ -16,24 +17,6 @@ bool EqualsNoCase(const std::string& a, const std::string& b) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
-}
-
-// Whether two lists hold the same records, each as often, in any order.
-bool SameSets(const IndexRecords& a, const IndexRecords& b) {
-  if (a.count != b.count || a.size != b.size) return false;
-  auto byBytes = [](const IndexRecords& r) {
-    std::vector<std::uint32_t> order(r.count);
-    for (std::uint32_t i = 0; i < r.count; ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::uint32_t x, std::uint32_t y) {
-      return std::memcmp(r.at(x), r.at(y), r.size) < 0;
-    });
-    return order;
-  };
-  const std::vector<std::uint32_t> oa = byBytes(a), ob = byBytes(b);
-  for (std::size_t i = 0; i < oa.size(); ++i) {
-    if (std::memcmp(a.at(oa[i]), b.at(ob[i]), a.size) != 0) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -67,59 +50,58 @@ DBIResult CheckSecondaryIndex(const std::filesystem::path& tablePath, const Seco
   }
   if (xh.numRecords != h.numRecords) return DBIERR_INDEXOUTOFDATE;
 
-  IndexRecords expected;
+  // The records the table gives, as a digest of their normalised bytes: one pass, whatever
+  // the table's size.
+  RecordDigest expected;
   bool certain = false;
-  if (DBIResult rc = CollectIndexRecords(table, layout, index.spec, expected, certain);
+  if (DBIResult rc = ForEachIndexRecord(
+          table, layout, index.spec,
+          [&](std::uint8_t* records, unsigned count) {
+            const unsigned size = layout.recordSize();
+            for (unsigned i = 0; i < count; ++i, records += size) {
+              layout.Normalize(records);
+              expected.Add(records, size);
+            }
+          },
+          certain);
       rc != DBIERR_NONE) {
     return rc;
   }
 
-  // The .X records along its chain, in order where the order is certain, and its blocks for
-  // the tree check.
-  IndexRecords actual;
-  actual.size = layout.recordSize();
-  actual.bytes.reserve(std::size_t(xh.numRecords) * actual.size);
+  // The .X records along its chain, in one pass: in order (each against the one before) where
+  // the order is certain, no two equal in a unique index, digested as the table's were; and
+  // its blocks for the tree check.
+  const unsigned size = layout.recordSize();
+  RecordDigest actual;
   std::vector<IndexedBlock> blocks;
-  bool ordered = true;
+  std::vector<std::uint8_t> previous(size), normal(size);
+  bool hasPrevious = false, ordered = true;
   DBIResult rc = x.ForEachBlock([&](const BlockView& b) {
     IndexedBlock block;
     block.number = b.number;
     block.count = b.recordCount;
     block.firstKey.assign(b.records, b.records + layout.keyWidth());
     blocks.push_back(std::move(block));
-    for (unsigned i = 0; i < b.recordCount; ++i) {
-      const std::uint8_t* rec = b.records + std::size_t(i) * actual.size;
-      if (certain && actual.count > 0 &&
-          layout.CompareIndexed(actual.at(actual.count - 1), rec) > 0) {
-        ordered = false;
+    for (unsigned i = 0; i < b.recordCount && ordered; ++i) {
+      const std::uint8_t* rec = b.records + std::size_t(i) * size;
+      if (certain && (i > 0 || hasPrevious)) {
+        const int c = layout.CompareIndexed(i > 0 ? rec - size : previous.data(), rec);
+        ordered = c < 0 || (c == 0 && !index.spec.unique);
       }
-      actual.bytes.insert(actual.bytes.end(), rec, rec + actual.size);
-      ++actual.count;
+      std::memcpy(normal.data(), rec, size);
+      layout.Normalize(normal.data());
+      actual.Add(normal.data(), size);
     }
-    return true;
+    if (b.recordCount > 0) {
+      std::memcpy(previous.data(), b.records + std::size_t(b.recordCount - 1) * size, size);
+      hasPrevious = true;
+    }
+    return ordered;
   });
-  if (rc != DBIERR_NONE) return DBIERR_INDEXCORRUPT;
-  if (!ordered) return DBIERR_INDEXCORRUPT;
-
-  if (index.spec.unique && certain) {
-    for (std::size_t i = 1; i < actual.count; ++i) {
-      if (layout.CompareIndexed(actual.at(i - 1), actual.at(i)) == 0) return DBIERR_INDEXCORRUPT;
-    }
-  }
-
-  for (std::size_t i = 0; i < expected.count; ++i) layout.Normalize(expected.at(i));
-  for (std::size_t i = 0; i < actual.count; ++i) layout.Normalize(actual.at(i));
-  // Where the order is certain, an index written as the engine writes it holds the records in
-  // exactly the order the engine would give them; any other index is compared as a set.
-  bool matched = false;
-  if (certain && expected.count == actual.count) {
-    const std::vector<std::uint32_t> order = IndexOrder(expected, layout);
-    matched = true;
-    for (std::size_t i = 0; i < order.size() && matched; ++i) {
-      matched = std::memcmp(actual.at(i), expected.at(order[i]), actual.size) == 0;
-    }
-  }
-  if (!matched && !SameSets(expected, actual)) return DBIERR_INDEXOUTOFDATE;
+  if (rc != DBIERR_NONE || !ordered) return DBIERR_INDEXCORRUPT;
+  // Equal digests: the same records, each as often. Different ones: the index no longer
+  // holds what the table's records give.
+  if (!(actual == expected)) return DBIERR_INDEXOUTOFDATE;
 
   std::vector<FieldDef> keyFields(layout.fields().begin(),
                                   layout.fields().begin() + layout.keyFieldCount());

@@ -16,6 +16,7 @@ void TableReader::Close() {
   mbStatus_ = DBIERR_NONE;
   header_ = TableHeader{};
   offsets_.clear();
+  plan_.clear();
   blocks_.reset();
   path_.clear();
 }
@@ -32,6 +33,7 @@ DBIResult TableReader::Open(const std::filesystem::path& path) {
   unsigned at = 0;
   for (const FieldDef& f : header_.fields) {
     offsets_.push_back(at);
+    plan_.push_back({at, f.type, f.size, IsBlobType(f.type)});
     at += FieldWidth(f.type, f.size);
   }
   // The header's counts were checked against the file: it holds every block they count.
@@ -100,22 +102,24 @@ DBIResult TableReader::ReadBlob(const FieldDef& field, const BlobRef& ref, std::
 }
 
 DBIResult TableReader::DecodeRecord(const std::uint8_t* record, std::vector<Value>& out) {
-  const auto& fields = header_.fields;
-  out.resize(fields.size());  // values already there are decoded over, their text storage kept
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    const std::uint8_t* at = record + offsets_[i];
-    if (!IsBlobType(fields[i].type)) {
-      DecodeFieldInto(fields[i], at, out[i]);
+  out.resize(plan_.size());  // values already there are decoded over, their text storage kept
+  Value* value = out.data();
+  for (const DecodeStep& step : plan_) {
+    Value& v = *value++;
+    const std::uint8_t* at = record + step.offset;
+    if (!step.blob) {
+      DecodeValueInto(step.type, step.size, at, v);
       continue;
     }
-    BlobRef ref = DecodeBlobRef(fields[i], at);
+    const FieldDef& field = header_.fields[static_cast<std::size_t>(&v - out.data())];
+    BlobRef ref = DecodeBlobRef(field, at);
     if (ref.is_blank()) {
-      out[i].SetNull();
+      v.SetNull();
       continue;
     }
     std::string bytes;
-    if (DBIResult rc = ReadBlob(fields[i], ref, bytes); rc != DBIERR_NONE) return rc;
-    out[i] = Value::Bytes(std::move(bytes));
+    if (DBIResult rc = ReadBlob(field, ref, bytes); rc != DBIERR_NONE) return rc;
+    v = Value::Bytes(std::move(bytes));
   }
   return DBIERR_NONE;
 }

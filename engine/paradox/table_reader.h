@@ -74,6 +74,14 @@ class TableReader {
   std::filesystem::path path_;
   TableHeader header_;
   std::vector<unsigned> offsets_;
+  // How each field is decoded, worked out when the table is opened.
+  struct DecodeStep {
+    unsigned offset;
+    FieldType type;
+    std::uint8_t size;
+    bool blob;
+  };
+  std::vector<DecodeStep> plan_;
   ReadOnlyFile file_;
   std::unique_ptr<BlockSource> blocks_;
   ReadOnlyFile mb_;

@@ -100,6 +100,10 @@ TableWriter::~TableWriter() = default;
 
 std::uint64_t TableWriter::recordCount() const { return s_ ? s_->count : 0; }
 
+void TableWriter::KeepBlobFile() {
+  if (s_) s_->mb.KeepExistingFile();
+}
+
 DBIResult TableWriter::Create(const std::filesystem::path& dbPath, const TableSpec& spec,
                               IfExists ifExists) {
   s_.reset();
@@ -203,9 +207,7 @@ DBIResult TableWriter::Append(const std::vector<Value>& values) {
       std::memset(at, 0, f.size);
       continue;
     }
-    BlobRef ref;
-    if (DBIResult rc = s.mb.Add(f, values[i].as_bytes(), ref); rc != DBIERR_NONE) return rc;
-    EncodeBlobRef(ref, f, at);
+    if (DBIResult rc = s.mb.Put(f, values[i].as_bytes(), at); rc != DBIERR_NONE) return rc;
   }
 
   std::uint8_t* stored = s.NewRecord();
@@ -271,7 +273,8 @@ DBIResult TableWriter::Finish() {
 
   // The .MB.
   AtomicFile mb;
-  if (s.hasBlobs) {
+  const bool writesMb = s.hasBlobs && s.mb.writesFile();
+  if (writesMb) {
     const auto& image = s.mb.image();
     if (DBIResult rc = mb.Begin(CompanionPath(s.path, "MB")); rc != DBIERR_NONE) return rc;
     if (DBIResult rc = mb.Write(image.data(), image.size()); rc != DBIERR_NONE) return rc;
@@ -282,15 +285,16 @@ DBIResult TableWriter::Finish() {
   // .DB last, then whatever the old table had that the new one does not.
   std::vector<std::filesystem::path> old;
   if (s.ifExists == IfExists::Replace) old = ListIndexAndBlobFiles(s.path);
-  if (s.hasBlobs) {
+  if (writesMb) {
     if (DBIResult rc = mb.Commit(); rc != DBIERR_NONE) return rc;
   }
   if (keyed) {
     if (DBIResult rc = px.Commit(); rc != DBIERR_NONE) return rc;
   }
   if (DBIResult rc = db.Commit(); rc != DBIERR_NONE) return rc;
+  const auto keptMb = s.hasBlobs && !writesMb ? FindCompanion(s.path, "MB") : std::nullopt;
   for (const auto& p : old) {
-    if ((keyed && p == px.target()) || (s.hasBlobs && p == mb.target())) continue;
+    if ((keyed && p == px.target()) || (writesMb && p == mb.target()) || p == keptMb) continue;
     std::error_code ec;
     std::filesystem::remove(p, ec);
   }

@@ -55,6 +55,11 @@ class TableWriter {
   // DBIERR_TABLEFULL.
   DBIResult Append(const std::vector<Value>& record);
 
+  // After Create, for a table whose .MB stays as it is beside it: blob values are given as the field's
+  // stored bytes (its leader and its reference into that file) and written as they are; no
+  // .MB is written and the one there is not removed.
+  void KeepBlobFile();
+
   // Sorts a keyed table's records by key, writes the files atomically and closes the writer.
   // With IfExists::Replace, index and blob files of the table it replaces that the new table
   // does not have are removed.

@@ -43,9 +43,9 @@ class Value {
   // Replace the value in place; text kept in a value that already holds bytes reuses its
   // storage. For decoding many records into the same values.
   void SetNull() { v_.emplace<std::monostate>(); }
-  void SetInt(std::int64_t v) { v_.emplace<std::int64_t>(v); }
-  void SetDouble(double v) { v_.emplace<double>(v); }
-  void SetBool(bool v) { v_.emplace<bool>(v); }
+  void SetInt(std::int64_t v) { Set(v); }
+  void SetDouble(double v) { Set(v); }
+  void SetBool(bool v) { Set(v); }
   void SetBytes(const char* data, std::size_t n) {
     if (auto* s = std::get_if<std::string>(&v_)) {
       s->assign(data, n);
@@ -57,6 +57,15 @@ class Value {
  private:
   using Storage = std::variant<std::monostate, std::int64_t, double, bool, std::string>;
   explicit Value(Storage v) : v_(std::move(v)) {}
+  // Overwrites a value of the same kind in place, as record after record mostly holds.
+  template <typename T>
+  void Set(T v) {
+    if (T* same = std::get_if<T>(&v_)) {
+      *same = v;
+    } else {
+      v_.template emplace<T>(v);
+    }
+  }
   Storage v_;
 };
 

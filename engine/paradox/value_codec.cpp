@@ -8,18 +8,6 @@ namespace engine::paradox {
 
 namespace {
 
-bool AllZero(const std::uint8_t* in, unsigned width) {
-  std::uint64_t any = 0;
-  unsigned i = 0;
-  for (; i + 8 <= width; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, in + i, sizeof w);
-    any |= w;
-  }
-  for (; i < width; ++i) any |= in[i];
-  return any == 0;
-}
-
 std::uint32_t LoadLE32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
          std::uint32_t(p[3]) << 24;
@@ -217,44 +205,6 @@ DBIResult EncodeField(const FieldDef& field, const Value& value, std::uint8_t* o
       return EncodeBcd(value.as_bytes(), field.size, out);
     default:
       return DBIERR_BADVALUE;
-  }
-}
-
-void DecodeFieldInto(const FieldDef& field, const std::uint8_t* in, Value& out) {
-  // Widths as FieldWidth gives them, without the call: this runs for every field read.
-  switch (field.type) {
-    case FieldType::Alpha: {
-      if (in[0] == 0) return out.SetNull();
-      const void* nul = std::memchr(in, 0, field.size);
-      std::size_t n = nul ? static_cast<const std::uint8_t*>(nul) - in : field.size;
-      return out.SetBytes(reinterpret_cast<const char*>(in), n);
-    }
-    case FieldType::Bytes:
-      if (AllZero(in, field.size)) return out.SetNull();
-      return out.SetBytes(reinterpret_cast<const char*>(in), field.size);
-    case FieldType::Short:
-      if (AllZero(in, 2)) return out.SetNull();
-      return out.SetInt(DecodeSortableInt(in, 2));
-    case FieldType::Long:
-    case FieldType::AutoInc:
-    case FieldType::Date:
-    case FieldType::Time:
-      if (AllZero(in, 4)) return out.SetNull();
-      return out.SetInt(DecodeSortableInt(in, 4));
-    case FieldType::Money:
-    case FieldType::Number:
-    case FieldType::Timestamp:
-      if (AllZero(in, 8)) return out.SetNull();
-      return out.SetDouble(DecodeSortableDouble(in));
-    case FieldType::Logical:
-      if (in[0] == 0) return out.SetNull();
-      return out.SetBool((in[0] & 0x7F) != 0);
-    case FieldType::Bcd:
-      if (in[0] == 0) return out.SetNull();
-      out = Value::Bytes(DecodeBcd(in, field.size));
-      return;
-    default:
-      return out.SetNull();
   }
 }
 

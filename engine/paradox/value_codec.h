@@ -71,7 +71,60 @@ DBIResult EncodeField(const FieldDef& field, const Value& value, std::uint8_t* o
 // Reads a non-blob field (FieldWidth bytes); blank fields give a null value. For blob types,
 // use DecodeBlobRef and read the contents through the table reader.
 Value DecodeField(const FieldDef& field, const std::uint8_t* in);
-// The same into an existing value, reusing its text storage.
-void DecodeFieldInto(const FieldDef& field, const std::uint8_t* in, Value& out);
+
+// Whether `width` stored bytes are all zero (a blank field), a word at a time.
+inline bool AllZeroBytes(const std::uint8_t* in, unsigned width) {
+  std::uint64_t any = 0;
+  unsigned i = 0;
+  for (; i + 8 <= width; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, in + i, sizeof w);
+    any |= w;
+  }
+  for (; i < width; ++i) any |= in[i];
+  return any == 0;
+}
+
+// DecodeField into an existing value, reusing its text storage; `size` is the descriptor's
+// size byte. Inline: readers call it for every field of every record.
+[[gnu::always_inline]] inline void DecodeValueInto(FieldType type, std::uint8_t size, const std::uint8_t* in, Value& out) {
+  switch (type) {
+    case FieldType::Alpha: {
+      if (in[0] == 0) return out.SetNull();
+      const void* nul = std::memchr(in, 0, size);
+      const std::size_t n = nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - in) : size;
+      return out.SetBytes(reinterpret_cast<const char*>(in), n);
+    }
+    case FieldType::Bytes:
+      if (AllZeroBytes(in, size)) return out.SetNull();
+      return out.SetBytes(reinterpret_cast<const char*>(in), size);
+    case FieldType::Short:
+      if (in[0] == 0 && in[1] == 0) return out.SetNull();
+      return out.SetInt(DecodeSortableInt(in, 2));
+    case FieldType::Long:
+    case FieldType::AutoInc:
+    case FieldType::Date:
+    case FieldType::Time:
+      if (AllZeroBytes(in, 4)) return out.SetNull();
+      return out.SetInt(DecodeSortableInt(in, 4));
+    case FieldType::Money:
+    case FieldType::Number:
+    case FieldType::Timestamp:
+      if (AllZeroBytes(in, 8)) return out.SetNull();
+      return out.SetDouble(DecodeSortableDouble(in));
+    case FieldType::Logical:
+      if (in[0] == 0) return out.SetNull();
+      return out.SetBool((in[0] & 0x7F) != 0);
+    case FieldType::Bcd:
+      if (in[0] == 0) return out.SetNull();
+      out = Value::Bytes(DecodeBcd(in, size));
+      return;
+    default:
+      return out.SetNull();
+  }
+}
+inline void DecodeFieldInto(const FieldDef& field, const std::uint8_t* in, Value& out) {
+  DecodeValueInto(field.type, field.size, in, out);
+}
 
 }  // namespace engine::paradox

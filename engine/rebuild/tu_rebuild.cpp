@@ -99,6 +99,8 @@ class Rebuild {
                  const fs::path& problemPath);
   // Notes of what the new table does not carry over (its secondary indexes).
   FindingList& errors() { return errors_; }
+  // Whether the new table's blob references point into the table's own .MB, which stays.
+  bool keepsBlobFile() const { return keepMb_; }
 
  private:
   void Lost(std::string what, std::int64_t block = -1, std::int64_t record = -1) {
@@ -106,6 +108,8 @@ class Rebuild {
                            block, record});
   }
   DBIResult Carry(const SalvagedRecord& rec);
+  // The record's values with each blob field's stored bytes in place of its value.
+  const std::vector<Value>& WithStoredBlobs(const SalvagedRecord& rec);
   // One field's value; false when the stored bytes hold none the type can have.
   bool Decode(std::size_t field, const std::uint8_t* at, Value& out, std::string& why);
 
@@ -123,6 +127,8 @@ class Rebuild {
   enum class Mb { Untried, Open, Missing } mbState_ = Mb::Untried;
   paradox::ReadOnlyFile mb_;
   std::vector<Value> values_;
+  bool keepMb_ = false;
+  std::vector<Value> stored_;
   std::uint64_t carried_ = 0;
   std::string keyviolName_;
   std::string problemName_;
@@ -166,6 +172,17 @@ bool Rebuild::Decode(std::size_t i, const std::uint8_t* at, Value& out, std::str
   return true;
 }
 
+const std::vector<Value>& Rebuild::WithStoredBlobs(const SalvagedRecord& rec) {
+  stored_ = values_;
+  const auto& fields = t_.header.fields;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (!paradox::IsBlobType(fields[i].type)) continue;
+    stored_[i].SetBytes(reinterpret_cast<const char*>(rec.data + t_.offsets[i]),
+                        paradox::FieldWidth(fields[i].type, fields[i].size));
+  }
+  return stored_;
+}
+
 DBIResult Rebuild::Carry(const SalvagedRecord& rec) {
   const auto& fields = t_.header.fields;
   values_.resize(fields.size());
@@ -189,7 +206,10 @@ DBIResult Rebuild::Carry(const SalvagedRecord& rec) {
     }
   }
   if (sound) {
-    const DBIResult rc = keepOrder_ ? kept_.Append(values_) : table_.Append(values_);
+    // With the .MB kept, the new table keeps each blob's reference into it; only a record
+    // that goes elsewhere takes the blob's contents.
+    const std::vector<Value>& row = keepMb_ ? WithStoredBlobs(rec) : values_;
+    const DBIResult rc = keepOrder_ ? kept_.Append(row) : table_.Append(row);
     if (rc == DBIERR_NONE) {
       ++carried_;
       return DBIERR_NONE;
@@ -221,6 +241,14 @@ DBIResult Rebuild::Pass(const paradox::TableSpec& spec, bool keepOrder,
       rc != DBIERR_NONE) {
     return rc;
   }
+  // Every blob the new table carries is one read soundly from the table's .MB: the file stays
+  // as it is and the new records point into it, so the data file and the blob file beside it
+  // match at every moment of the swap.
+  bool anyBlob = false;
+  for (const FieldDef& f : t_.header.fields) anyBlob = anyBlob || paradox::IsBlobType(f.type);
+  keepMb_ = anyBlob && paradox::FindCompanion(db_, "MB").has_value();
+  if (keepMb_ && keepOrder) kept_.KeepBlobFile();
+  if (keepMb_ && !keepOrder) table_.KeepBlobFile();
   if (DBIResult rc = keyviol_.Create(keyviolPath, loose, paradox::IfExists::Replace); rc != DBIERR_NONE) {
     return rc;
   }
@@ -330,8 +358,15 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
   if (DBIResult rc = SpecFromDescriptor(*pTblDesc, db, t, spec); rc != DBIERR_NONE) return rc;
 
   ReportProgress(kPhaseRebuild, 0);
-  if (DBIResult rc = BackupTable(db, backupPath); rc != DBIERR_NONE) return rc;
+  std::vector<fs::path> linked;
+  if (DBIResult rc = BackupTable(db, backupPath, &linked); rc != DBIERR_NONE) return rc;
   RebuildStep("backup-written");
+  // Whatever way the rebuild ends, a backup file still linked to a file of the table gets
+  // contents of its own: the table keeps using that file.
+  struct DetachOnExit {
+    const std::vector<fs::path>& linked;
+    ~DetachOnExit() { (void)DetachBackup(linked); }
+  } detach{linked};
 
   Rebuild rebuild(db, t, file);
   SwapPlan plan;
@@ -390,6 +425,7 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
 
   // The index and blob files go in before the data file; an old one the new table lacks goes.
   for (const std::string ext : {"PX", "MB"}) {
+    if (ext == "MB" && rebuild.keepsBlobFile()) continue;
     const fs::path work = RebuildWorkFile(db, ext);
     std::error_code ec;
     if (fs::exists(work, ec)) {

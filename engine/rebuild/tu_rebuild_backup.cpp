@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/session/names.h"
+#include "engine/paradox/companions.h"
 #include "engine/paradox/file_io.h"
 #include "engine/access/table_names.h"
 #include "engine/rebuild/tu_rebuild_swap.h"
@@ -45,6 +46,16 @@ DBIResult CopyFile(const fs::path& from, const fs::path& to) {
   return out.Commit();
 }
 
+// The files a rebuild always puts new ones in place of, or removes: the .DB and the index and
+// blob files. A backup may share their contents by a hard link, as the old files are never
+// written again once the backup is made. The other companions (.VAL and the like) stay in
+// use under the table's name and are copied.
+std::vector<fs::path> ReplacedFiles(const fs::path& dbPath) {
+  std::vector<fs::path> replaced = paradox::ListIndexAndBlobFiles(dbPath);
+  replaced.push_back(dbPath);
+  return replaced;
+}
+
 }  // namespace
 
 std::vector<fs::path> TableFiles(const fs::path& dbPath) {
@@ -55,7 +66,9 @@ std::vector<fs::path> TableFiles(const fs::path& dbPath) {
   return files;
 }
 
-DBIResult BackupTable(const fs::path& dbPath, const fs::path& backupDbPath) {
+DBIResult BackupTable(const fs::path& dbPath, const fs::path& backupDbPath,
+                      std::vector<fs::path>* linked) {
+  if (linked) linked->clear();
   const fs::path dir = backupDbPath.parent_path();
   const std::string base = backupDbPath.stem().string();
   for (const fs::path& old : FamilyOf(dir, base)) {
@@ -63,6 +76,7 @@ DBIResult BackupTable(const fs::path& dbPath, const fs::path& backupDbPath) {
     fs::remove(old, ec);
     if (ec) return DBIERR_WRITEERR;
   }
+  const std::vector<fs::path> replaced = ReplacedFiles(dbPath);
   // The companions first and the .DB last: a backup whose .DB is there is whole.
   std::vector<fs::path> files = TableFiles(dbPath);
   if (!files.empty()) std::rotate(files.begin(), files.begin() + 1, files.end());
@@ -70,10 +84,32 @@ DBIResult BackupTable(const fs::path& dbPath, const fs::path& backupDbPath) {
     const fs::path target = file.filename() == dbPath.filename()
                                 ? backupDbPath
                                 : dir / (base + file.extension().string());
-    if (DBIResult rc = CopyFile(file, target); rc != DBIERR_NONE) return rc;
+    // A hard link where the rebuild replaces the file and the backup's folder is on the same
+    // file system; a copy otherwise.
+    std::error_code ec;
+    const bool link = std::find(replaced.begin(), replaced.end(), file) != replaced.end();
+    if (link) fs::create_hard_link(file, target, ec);
+    if (link && !ec) {
+      if (linked) linked->push_back(target);
+    } else if (DBIResult rc = CopyFile(file, target); rc != DBIERR_NONE) {
+      return rc;
+    }
     RebuildStep("backup-file");
   }
   return paradox::SyncDirectory(dir);
+}
+
+DBIResult DetachBackup(const std::vector<fs::path>& linked) {
+  bool copied = false;
+  for (const fs::path& file : linked) {
+    // A file still linked to another name is still the table's: copied to a file of its own
+    // under the same name, the link goes and the contents stay.
+    std::error_code ec;
+    if (fs::hard_link_count(file, ec) < 2 || ec) continue;
+    if (DBIResult rc = CopyFile(file, file); rc != DBIERR_NONE) return rc;
+    copied = true;
+  }
+  return copied ? paradox::SyncDirectory(linked.front().parent_path()) : DBIERR_NONE;
 }
 
 }  // namespace engine

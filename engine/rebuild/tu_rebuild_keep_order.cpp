@@ -73,6 +73,10 @@ DBIResult OrderKeepingWriter::Create(const std::filesystem::path& dbPath,
   return DBIERR_NONE;
 }
 
+void OrderKeepingWriter::KeepBlobFile() {
+  if (s_) s_->mb.KeepExistingFile();
+}
+
 DBIResult OrderKeepingWriter::Append(const std::vector<Value>& values) {
   if (!s_) return DBIERR_INVALIDHNDL;
   State& s = *s_;
@@ -100,9 +104,9 @@ DBIResult OrderKeepingWriter::Append(const std::vector<Value>& values) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const FieldDef& f = fields[i];
     if (!paradox::IsBlobType(f.type) || values[i].is_null()) continue;
-    paradox::BlobRef ref;
-    if (DBIResult rc = s.mb.Add(f, values[i].as_bytes(), ref); rc != DBIERR_NONE) return rc;
-    paradox::EncodeBlobRef(ref, f, rec + s.offsets[i]);
+    if (DBIResult rc = s.mb.Put(f, values[i].as_bytes(), rec + s.offsets[i]); rc != DBIERR_NONE) {
+      return rc;
+    }
   }
   s.records.insert(s.records.end(), rec, rec + s.recordSize);
   ++s.count;
@@ -150,7 +154,7 @@ DBIResult OrderKeepingWriter::Finish() {
   }
 
   paradox::AtomicFile mb;
-  if (s.hasBlobs) {
+  if (s.hasBlobs && s.mb.writesFile()) {
     const auto& image = s.mb.image();
     if (DBIResult rc = mb.Begin(paradox::CompanionPathFor(s.path, "MB")); rc != DBIERR_NONE) return rc;
     if (DBIResult rc = mb.Write(image.data(), image.size()); rc != DBIERR_NONE) return rc;

@@ -23,6 +23,8 @@ class OrderKeepingWriter {
   // `spec` as for paradox::TableWriter; its sort order may be any the format names.
   // DBIERR_INVALIDPARAM for a spec the format cannot hold.
   DBIResult Create(const std::filesystem::path& dbPath, const paradox::TableSpec& spec);
+  // As paradox::TableWriter::KeepBlobFile.
+  void KeepBlobFile();
   // One value per field. DBIERR_KEYVIOL when the key's bytes repeat an earlier record's,
   // DBIERR_BADVALUE, DBIERR_TABLEFULL; the record is then not added.
   DBIResult Append(const std::vector<paradox::Value>& values);

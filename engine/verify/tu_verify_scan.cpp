@@ -26,7 +26,7 @@ namespace engine {
 namespace {
 
 // memcmp's order of two keys, a word at a time: keys are short and compared once a record.
-int CompareKeys(const std::uint8_t* a, const std::uint8_t* b, unsigned n) {
+[[gnu::always_inline]] inline int CompareKeys(const std::uint8_t* a, const std::uint8_t* b, unsigned n) {
   unsigned i = 0;
   if constexpr (std::endian::native == std::endian::little) {
     for (; i + 8 <= n; i += 8) {
@@ -103,13 +103,9 @@ class Verifier {
   paradox::ReadOnlyFile file_;
   paradox::TableStructure t_;
   unsigned capacity_ = 0;
-  // The fields whose stored bytes can hold an impossible value, with where they start.
-  struct Judged {
-    std::size_t field;
-    unsigned offset;
-    bool blob;  // judged by its reference
-  };
-  std::vector<Judged> judged_;
+  // The tests of the values each record holds, and the blob fields, judged by their reference.
+  RecordValueChecks values_;
+  std::vector<std::size_t> blobs_;
   std::vector<paradox::ValidityCheck> checks_;
 
   // The chain as walked.
@@ -201,13 +197,13 @@ void Verifier::CheckKey(const std::uint8_t* record, const std::uint8_t* previous
     }
   }
   if (previous == nullptr && hasPrev_) previous = prevKey_.data();
-  if (previous != nullptr) {
-    const int cmp = CompareKeys(previous, record, t_.keyWidth);
-    if (cmp == 0) {
-      Damage("chave repetida: o registro repete a chave do anterior", block, pos);
-    } else if (cmp > 0 && orderChecked_) {
-      Damage("registro fora da ordem das chaves", block, pos);
-    }
+  if (previous == nullptr) return;
+  const int cmp = CompareKeys(previous, record, t_.keyWidth);
+  if (cmp < 0) return;
+  if (cmp == 0) {
+    Damage("chave repetida: o registro repete a chave do anterior", block, pos);
+  } else if (orderChecked_) {
+    Damage("registro fora da ordem das chaves", block, pos);
   }
 }
 
@@ -253,38 +249,41 @@ void Verifier::CheckBlob(const FieldDef& field, const std::uint8_t* at, std::uin
 void Verifier::CheckRecords(std::uint32_t block, const std::uint8_t* records, unsigned count) {
   const auto& fields = t_.header.fields;
   const unsigned rs = t_.header.recordSize;
-  // Field by field over the block first: when every value is sound, as in most blocks, the
-  // walk below, which reports in record order, has only blobs, rules and keys to judge.
-  bool valuesSound = true;
-  bool anyBlob = false;
-  for (const Judged& j : judged_) {
-    anyBlob = anyBlob || j.blob;
-    if (!j.blob && valuesSound) {
-      valuesSound = FieldSoundInEveryRecord(fields[j.field], records, count, rs, j.offset);
+  // One pass over the block's values first: in most blocks every one is sound, and the walk
+  // below, which reports in record order, has only blobs, rules and keys to judge; from the
+  // first record with an impossible value on, it names each field.
+  const unsigned firstUnsound = values_.FirstUnsound(records, count, rs);
+  const bool keyed = t_.header.isKeyed();
+  if (firstUnsound == count && blobs_.empty() && checks_.empty() && alphaKeys_.empty()) {
+    // Nothing but the keys' order to judge, as in most tables: each key against the one before,
+    // reported through CheckKey only when it is not above it.
+    if (!keyed || count == 0) return;
+    if (hasPrev_) CheckKey(records, nullptr, block, 1);
+    for (unsigned r = 1; r < count; ++r) {
+      const std::uint8_t* rec = records + std::size_t(r) * rs;
+      if (CompareKeys(rec - rs, rec, t_.keyWidth) >= 0) CheckKey(rec, rec - rs, block, r + 1);
     }
-  }
-  const bool perField = !valuesSound || anyBlob;
-  for (unsigned r = 0; r < count; ++r) {
-    const std::uint8_t* rec = records + std::size_t(r) * rs;
-    const unsigned pos = r + 1;
-    for (const Judged& j : judged_) {
-      if (!perField) break;
-      const std::uint8_t* at = rec + j.offset;
-      if (j.blob) {
-        CheckBlob(fields[j.field], at, block, pos);
-      } else if (valuesSound) {
-        continue;
-      } else if (const char* problem = FieldValueProblem(fields[j.field], at)) {
-        Damage(std::string(problem) + " no campo " + fields[j.field].name, block, pos);
+  } else {
+    for (unsigned r = 0; r < count; ++r) {
+      const std::uint8_t* rec = records + std::size_t(r) * rs;
+      const unsigned pos = r + 1;
+      if (r >= firstUnsound && !values_.RecordSound(rec)) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+          if (paradox::IsBlobType(fields[i].type)) continue;
+          if (const char* problem = FieldValueProblem(fields[i], rec + t_.offsets[i])) {
+            Damage(std::string(problem) + " no campo " + fields[i].name, block, pos);
+          }
+        }
       }
+      for (std::size_t i : blobs_) CheckBlob(fields[i], rec + t_.offsets[i], block, pos);
+      if (!checks_.empty()) {
+        const std::string broken = BrokenValidityCheck(checks_, t_, rec);
+        if (!broken.empty()) Damage("registro que não cumpre as regras de validade: " + broken, block, pos);
+      }
+      if (keyed) CheckKey(rec, r > 0 ? rec - rs : nullptr, block, pos);
     }
-    if (!checks_.empty()) {
-      const std::string broken = BrokenValidityCheck(checks_, t_, rec);
-      if (!broken.empty()) Damage("registro que não cumpre as regras de validade: " + broken, block, pos);
-    }
-    if (t_.header.isKeyed()) CheckKey(rec, r > 0 ? rec - rs : nullptr, block, pos);
   }
-  if (t_.header.isKeyed() && count > 0) {
+  if (keyed && count > 0) {
     prevKey_.resize(t_.keyWidth);
     std::memcpy(prevKey_.data(), records + std::size_t(count - 1) * rs, t_.keyWidth);
     hasPrev_ = true;
@@ -575,14 +574,9 @@ DBIResult Verifier::Run() {
   if (rc != DBIERR_NONE) return rc;
   if (t_.header.encrypted()) return DBIERR_PASSWORDPROTECTED;
   capacity_ = t_.header.blockCapacity();
+  values_ = RecordValueChecks(t_.header.fields, t_.offsets);
   for (std::size_t i = 0; i < t_.header.fields.size(); ++i) {
-    const FieldType type = t_.header.fields[i].type;
-    // Short, long and autoincrement integers and raw bytes hold a value in every bit pattern.
-    if (type == FieldType::Short || type == FieldType::Long || type == FieldType::AutoInc ||
-        type == FieldType::Bytes) {
-      continue;
-    }
-    judged_.push_back({i, t_.offsets[i], paradox::IsBlobType(type)});
+    if (paradox::IsBlobType(t_.header.fields[i].type)) blobs_.push_back(i);
   }
   if (paradox::ReadValidityChecks(db_, t_.header, checks_) != DBIERR_NONE) {
     checks_.clear();

@@ -2,9 +2,13 @@
 // Whether the stored bytes of one field are a value its type can hold. Inline: the verifier
 // and the rebuild ask it of every field of every record.
 #include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/paradox/field_types.h"
 #include "engine/paradox/value_codec.h"
@@ -54,37 +58,75 @@ inline bool TextEndsClean(const std::uint8_t* p, unsigned width) {
   return AllZero(p + i, width - i);
 }
 
+// The stored bytes of a 4-byte sortable integer as the number they hold.
+inline std::int32_t SortableInt32(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap32(v);
+  return static_cast<std::int32_t>(v ^ 0x80000000u);
+}
+inline std::uint64_t BigEndian64(const std::uint8_t* p) {
+  std::uint64_t v = Word(p);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+
+#if defined(__SSE2__)
+// TextEndsClean for fields of 16 bytes or more, 16 bytes at a time: bit i of a mask is set
+// when byte i is a NUL, and the bytes from the first NUL on are all NULs when the mask's set
+// bits run unbroken from its lowest one to its top.
+inline bool TextEndsCleanWide(const std::uint8_t* p, unsigned width) {
+  const __m128i zero = _mm_setzero_si128();
+  auto nuls = [&](const std::uint8_t* at) {
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), zero)));
+  };
+  unsigned i = 0;
+  for (; i + 16 <= width; i += 16) {
+    const unsigned z = nuls(p + i);
+    if (z == 0) continue;
+    if ((z | (z - 1)) != 0xFFFFu) return false;
+    return AllZero(p + i + 16, width - i - 16);
+  }
+  if (i == width) return true;
+  // The last bytes: the final 16 of the field, of which only the top `rest` are new.
+  const unsigned rest = width - i;
+  const unsigned z = nuls(p + width - 16) >> (16 - rest);
+  return z == 0 || (z | (z - 1)) == (1u << rest) - 1;
+}
+#endif
+
 // Each type's test of sound bytes: blank, or a value the type can hold.
-inline bool AlphaSound(const std::uint8_t* p, unsigned width) { return TextEndsClean(p, width); }
+inline bool AlphaSound(const std::uint8_t* p, unsigned width) {
+#if defined(__SSE2__)
+  if (width >= 16) return TextEndsCleanWide(p, width);
+#endif
+  return TextEndsClean(p, width);
+}
 inline bool DateSound(const std::uint8_t* p) {
-  if (AllZero(p, 4)) return true;
-  const std::int64_t day = paradox::DecodeSortableInt(p, 4);
-  return day >= 1 && day <= kLastDay;
+  // Blank (stored 0) reads as INT32_MIN; a day is 1..kLastDay.
+  const std::int32_t day = SortableInt32(p);
+  return day == INT32_MIN || static_cast<std::uint32_t>(day - 1) < std::uint32_t(kLastDay);
 }
 inline bool TimeSound(const std::uint8_t* p) {
-  if (AllZero(p, 4)) return true;
-  const std::int64_t ms = paradox::DecodeSortableInt(p, 4);
-  return ms >= 0 && ms < kDayMs;
+  const std::int32_t ms = SortableInt32(p);
+  return ms == INT32_MIN || static_cast<std::uint32_t>(ms) < std::uint32_t(kDayMs);
 }
 inline bool LogicalSound(const std::uint8_t* p) { return p[0] == 0 || p[0] == 0x80 || p[0] == 0x81; }
 inline bool NumberSound(const std::uint8_t* p) {
-  return AllZero(p, 8) || std::isfinite(paradox::DecodeSortableDouble(p));
+  // The exponent as stored: kept for a non-negative value (top bit set), inverted for a
+  // negative one. Infinities and NaNs have every exponent bit set once decoded.
+  const std::uint64_t bits = BigEndian64(p);
+  const unsigned exponent = static_cast<unsigned>(bits >> 52) & 0x7FF;
+  return bits == 0 || ((bits >> 63) != 0 ? exponent != 0x7FF : exponent != 0);
 }
 inline bool TimestampSound(const std::uint8_t* p) {
-  if (AllZero(p, 8)) return true;
+  if (Word(p) == 0) return true;
   const double ms = paradox::DecodeSortableDouble(p);
   return std::isfinite(ms) && ms >= kDayMs && ms < double(kLastDay + 1) * kDayMs;
 }
 inline bool BcdSound(const std::uint8_t* p, unsigned decimals) {
   return p[0] == 0 || ((p[0] & 0x40) != 0 && (p[0] & 0x3F) == decimals);  // blank, whatever the digits hold
-}
-
-template <typename Sound>
-bool EveryRecord(const std::uint8_t* at, unsigned count, unsigned stride, Sound sound) {
-  for (unsigned r = 0; r < count; ++r, at += stride) {
-    if (!sound(at)) return false;
-  }
-  return true;
 }
 
 }  // namespace verify_detail
@@ -116,33 +158,68 @@ inline const char* FieldValueProblem(const paradox::FieldDef& field, const std::
   }
 }
 
-// Whether the field at `offset` is sound in each of `count` records `recordSize` bytes apart:
-// FieldValueProblem gives nullptr for every one. One test of the type for the whole run.
-inline bool FieldSoundInEveryRecord(const paradox::FieldDef& field, const std::uint8_t* records,
-                                    unsigned count, unsigned recordSize, unsigned offset) {
-  using paradox::FieldType;
-  using namespace verify_detail;
-  const std::uint8_t* at = records + offset;
-  const unsigned size = field.size;
-  switch (field.type) {
-    case FieldType::Alpha:
-      return EveryRecord(at, count, recordSize, [size](const std::uint8_t* p) { return AlphaSound(p, size); });
-    case FieldType::Date:
-      return EveryRecord(at, count, recordSize, DateSound);
-    case FieldType::Time:
-      return EveryRecord(at, count, recordSize, TimeSound);
-    case FieldType::Logical:
-      return EveryRecord(at, count, recordSize, LogicalSound);
-    case FieldType::Number:
-    case FieldType::Money:
-      return EveryRecord(at, count, recordSize, NumberSound);
-    case FieldType::Timestamp:
-      return EveryRecord(at, count, recordSize, TimestampSound);
-    case FieldType::Bcd:
-      return EveryRecord(at, count, recordSize, [size](const std::uint8_t* p) { return BcdSound(p, size); });
-    default:
-      return true;
+// The value tests of a table's records, worked out once from its fields: every field whose
+// stored bytes can hold an impossible value, by offset and kind. Blob fields are left out
+// (their reference is judged elsewhere), and so are S, I, + and Y.
+class RecordValueChecks {
+ public:
+  RecordValueChecks() = default;
+  RecordValueChecks(const std::vector<paradox::FieldDef>& fields,
+                    const std::vector<unsigned>& offsets) {
+    using paradox::FieldType;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const unsigned at = offsets[i];
+      switch (fields[i].type) {
+        case FieldType::Alpha: alpha_.push_back({at, fields[i].size}); break;
+        case FieldType::Bcd: bcd_.push_back({at, fields[i].size}); break;
+        case FieldType::Date: dates_.push_back(at); break;
+        case FieldType::Time: times_.push_back(at); break;
+        case FieldType::Logical: logicals_.push_back(at); break;
+        case FieldType::Number: case FieldType::Money: numbers_.push_back(at); break;
+        case FieldType::Timestamp: timestamps_.push_back(at); break;
+        default: break;
+      }
+    }
+    empty_ = alpha_.empty() && bcd_.empty() && dates_.empty() && times_.empty() &&
+             logicals_.empty() && numbers_.empty() && timestamps_.empty();
   }
-}
+
+  // Whether every judged value of the record is sound: FieldValueProblem gives nullptr for
+  // each of its fields. The fields are taken kind by kind, so that no test is chosen per field.
+  [[gnu::always_inline]] bool RecordSound(const std::uint8_t* record) const {
+    using namespace verify_detail;
+    bool sound = true;
+    for (unsigned at : numbers_) sound &= NumberSound(record + at);
+    for (unsigned at : dates_) sound &= DateSound(record + at);
+    for (unsigned at : times_) sound &= TimeSound(record + at);
+    for (unsigned at : logicals_) sound &= LogicalSound(record + at);
+    for (unsigned at : timestamps_) sound &= TimestampSound(record + at);
+    for (const Sized& f : bcd_) sound &= BcdSound(record + f.offset, f.size);
+    for (const Sized& f : alpha_) {
+      if (!sound) break;
+      sound = AlphaSound(record + f.offset, f.size);
+    }
+    return sound;
+  }
+
+  // The position of the first of `count` records, `recordSize` bytes apart, whose values are
+  // not all sound; `count` when every one is. One pass over the records' bytes.
+  unsigned FirstUnsound(const std::uint8_t* records, unsigned count, unsigned recordSize) const {
+    if (empty_) return count;
+    for (unsigned r = 0; r < count; ++r, records += recordSize) {
+      if (!RecordSound(records)) return r;
+    }
+    return count;
+  }
+
+ private:
+  struct Sized {
+    unsigned offset;
+    std::uint8_t size;  // the alpha width or the BCD decimals
+  };
+  std::vector<Sized> alpha_, bcd_;
+  std::vector<unsigned> dates_, times_, logicals_, numbers_, timestamps_;
+  bool empty_ = true;
+};
 
 }  // namespace engine

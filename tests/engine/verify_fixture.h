@@ -53,15 +53,19 @@ inline paradox::TableSpec SampleSpec() {
   return spec;
 }
 
+// The memo of record `i`: every third one is longer than the 10-byte leader and lives in the
+// .MB.
+inline std::string SampleMemo(int i) {
+  return i % 3 == 0 ? "nota longa do registro " + std::to_string(i) : "n" + std::to_string(i);
+}
+
 inline void MakeSampleTable(const fs::path& db, int records = kRecords) {
   using paradox::Value;
   paradox::TableWriter writer;
   ASSERT_EQ(writer.Create(db, SampleSpec(), paradox::IfExists::Replace), DBIERR_NONE);
   for (int i = 0; i < records; ++i) {
-    // Every third memo is longer than the 10-byte leader and lives in the .MB.
-    std::string memo = i % 3 == 0 ? "nota longa do registro " + std::to_string(i) : "n" + std::to_string(i);
     ASSERT_EQ(writer.Append({Value::Bytes(KeyOf(i)), Value::Int(i), Value::Int(730000 + i),
-                             Value::Bytes(memo)}),
+                             Value::Bytes(SampleMemo(i))}),
               DBIERR_NONE);
   }
   ASSERT_EQ(writer.Finish(), DBIERR_NONE);

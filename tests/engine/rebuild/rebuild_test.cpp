@@ -156,6 +156,40 @@ TEST_F(TableUtilityTest, ASecondaryIndexThatCannotBeBuiltLeavesForTheBackupAndIs
   EXPECT_EQ(level, 0);
 }
 
+TEST_F(TableUtilityTest, TheBackupHoldsTheOldFilesWhetherTheRebuildEndsOrFails) {
+  const fs::path db = dataDir_ / "CLIENTES.DB";
+  MakeSampleTable(db);
+  MakeSecondaryIndexOnQtd(db, kRecords);
+  WriteAll(dataDir_ / "CLIENTES.TV", {1, 2, 3, 4});  // a companion the rebuild leaves in use
+  const Files original = Snapshot(dataDir_, "CLIENTES");
+  // Every backup file holds the old file's bytes and shares them with no other name, so that
+  // nothing done to the table later changes the backup.
+  auto expectBackupOfTheOriginal = [&] {
+    for (const auto& [ext, bytes] : original) {
+      SCOPED_TRACE(ext);
+      const fs::path backup = privateDir_ / ((ext == ".DB" ? "Backup.Db" : "Backup" + ext));
+      ASSERT_TRUE(fs::exists(backup));
+      EXPECT_EQ(ReadAll(backup), bytes);
+      EXPECT_EQ(fs::hard_link_count(backup), 1u);
+    }
+  };
+
+  // Its key-violation table cannot be written (a folder has its name): the rebuild fails
+  // after the backup, and the table keeps its files.
+  fs::create_directory(privateDir_ / "KEYVIOL.DB");
+  EXPECT_NE(RebuildAsTheWindowDoes(session_, db), DBIERR_NONE);
+  EXPECT_EQ(Snapshot(dataDir_, "CLIENTES"), original);
+  expectBackupOfTheOriginal();
+
+  fs::remove(privateDir_ / "KEYVIOL.DB");
+  ASSERT_EQ(RebuildAsTheWindowDoes(session_, db), DBIERR_NONE);
+  expectBackupOfTheOriginal();
+  EXPECT_EQ(ReadAll(dataDir_ / "CLIENTES.TV"), original.at(".TV"));
+  for (const auto& e : fs::directory_iterator(dataDir_)) {
+    EXPECT_EQ(fs::hard_link_count(e.path()), 1u) << e.path();
+  }
+}
+
 TEST_F(TableUtilityTest, ATableOpenElsewhereIsNotRebuiltNorTouched) {
   const fs::path db = dataDir_ / "CLIENTES.DB";
   MakeSampleTable(db);
@@ -402,13 +436,33 @@ bool RebuildKilledAt(const fs::path& db, int stopAt) {
   return false;
 }
 
+// Reads the sample table as another program would, its .DB with the .MB beside it, and
+// counts the records whose memo is not the one written for its key (a record that cannot be
+// read counts too).
+int WrongBlobs(const fs::path& db) {
+  paradox::TableReader reader;
+  if (reader.Open(db) != DBIERR_NONE) return -1;
+  int wrong = 0;
+  std::vector<paradox::Value> values;
+  const DBIResult walk = reader.ForEachRecord([&](const paradox::RecordView& r) {
+    if (reader.DecodeRecord(r.data, values) != DBIERR_NONE || values[3].is_null() ||
+        values[3].as_bytes() != SampleMemo(std::stoi(values[0].as_bytes().substr(1)))) {
+      ++wrong;
+    }
+    return true;
+  });
+  return walk == DBIERR_NONE ? wrong : -1;
+}
+
 TEST_F(TableUtilityTest, AKillAtAnyStepLeavesTheOldTableOrTheNewOneWhole) {
-  // Out-of-order records: the old table reads in its chain's order, the new one sorted.
+  // Out-of-order records: the old table reads in its chain's order, the new one sorted. The
+  // two swapped records (K0027, K0030) hold memos in the .MB, so a blob file written anew in
+  // the new order would not match the old .DB.
   const fs::path db = dataDir_ / "CLIENTES.DB";
   MakeSampleTable(db);
   Edit(db, [](auto& b) {
-    std::swap_ranges(b.begin() + RecordAt(b, 2, 2), b.begin() + RecordAt(b, 2, 3),
-                     b.begin() + RecordAt(b, 2, 3));
+    std::swap_ranges(b.begin() + RecordAt(b, 2, 1), b.begin() + RecordAt(b, 2, 2),
+                     b.begin() + RecordAt(b, 2, 4));
   });
   const Files original = Snapshot(dataDir_, "CLIENTES");
   const std::vector<std::string> oldKeys = KeysOf(db);
@@ -426,6 +480,8 @@ TEST_F(TableUtilityTest, AKillAtAnyStepLeavesTheOldTableOrTheNewOneWhole) {
 
     const std::vector<std::string> keys = KeysOf(db);
     EXPECT_TRUE(keys == oldKeys || keys == newKeys);
+    // Whatever moment the stop came at, the .DB and the .MB beside it go together.
+    EXPECT_EQ(WrongBlobs(db), 0);
     if (fs::exists(privateDir_ / "Backup.Db")) {
       EXPECT_EQ(ReadAll(privateDir_ / "Backup.Db"), original.at(".DB"));
       EXPECT_EQ(ReadAll(privateDir_ / "Backup.PX"), original.at(".PX"));

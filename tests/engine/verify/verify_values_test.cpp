@@ -38,7 +38,8 @@ TEST(VerifyValues, AlphaBytesAfterTheTerminatorAtEveryWidthAndPlace) {
         // The same value in the middle of a run of sound records.
         std::vector<std::uint8_t> run(3 * width, 0);
         std::copy(bytes.begin(), bytes.end(), run.begin() + width);
-        EXPECT_EQ(FieldSoundInEveryRecord(field, run.data(), 3, width, 0), sound);
+        const RecordValueChecks checks({field}, {0});
+        EXPECT_EQ(checks.FirstUnsound(run.data(), 3, width), sound ? 3u : 1u);
       }
     }
   }
@@ -86,7 +87,8 @@ TEST(VerifyValues, ImpossibleValuesOfEachType) {
     const unsigned w = static_cast<unsigned>(c.bytes.size());
     std::vector<std::uint8_t> run(4 * w, 0);  // blank, blank, the value, blank
     std::copy(c.bytes.begin(), c.bytes.end(), run.begin() + 2 * w);
-    EXPECT_EQ(FieldSoundInEveryRecord(c.field, run.data(), 4, w, 0), c.sound);
+    const RecordValueChecks checks({c.field}, {0});
+    EXPECT_EQ(checks.FirstUnsound(run.data(), 4, w), c.sound ? 4u : 2u);
   }
 }
 
