@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   }
   for (int t = 0; t < tables; ++t) {
     const auto db = folder / ("T" + std::to_string(t) + ".DB");
-    if (!bench::WriteCustomerTable(db, 20, bench::KeyOrder::Ascending)) return 1;
+    if (!bench::WriteBenchTable(db, bench::Options{}, 20, bench::KeyOrder::Ascending)) return 1;
     engine::TTable table;
     table.SetTableName(db.string());
     table.AddIndex("ByName", "Name", {});
