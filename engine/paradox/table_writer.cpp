@@ -151,7 +151,13 @@ DBIResult TableWriter::Create(const std::filesystem::path& dbPath, const TableSp
   return DBIERR_NONE;
 }
 
-DBIResult TableWriter::Append(const std::vector<Value>& values) {
+DBIResult TableWriter::Append(const std::vector<Value>& values) { return Add(values, nullptr); }
+
+DBIResult TableWriter::AppendStored(const std::uint8_t* stored, const std::vector<Value>& values) {
+  return Add(values, stored);
+}
+
+DBIResult TableWriter::Add(const std::vector<Value>& values, const std::uint8_t* stored) {
   if (!s_) return DBIERR_INVALIDHNDL;
   State& s = *s_;
   const auto& fields = s.fileFields;
@@ -159,11 +165,19 @@ DBIResult TableWriter::Append(const std::vector<Value>& values) {
   if (s.count + 1 > std::size_t(0xFFFF) * s.capacity) return DBIERR_TABLEFULL;
 
   std::uint8_t* rec = s.scratch.data();
+  if (stored) std::memcpy(rec, stored, s.recordSize);
   std::uint32_t autoInc = s.autoIncrement;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const FieldDef& f = fields[i];
     if (IsBlobType(f.type)) {
       if (!values[i].is_null() && values[i].kind() != Value::Kind::Bytes) return DBIERR_BADVALUE;
+      continue;
+    }
+    if (stored) {
+      if (f.type == FieldType::AutoInc) {
+        const Value v = DecodeField(f, rec + s.offsets[i]);
+        if (!v.is_null() && v.as_int() > std::int64_t(autoInc)) autoInc = static_cast<std::uint32_t>(v.as_int());
+      }
       continue;
     }
     if (f.type != FieldType::AutoInc) {
@@ -210,8 +224,7 @@ DBIResult TableWriter::Append(const std::vector<Value>& values) {
     if (DBIResult rc = s.mb.Put(f, values[i].as_bytes(), at); rc != DBIERR_NONE) return rc;
   }
 
-  std::uint8_t* stored = s.NewRecord();
-  std::memcpy(stored, rec, s.recordSize);
+  std::memcpy(s.NewRecord(), rec, s.recordSize);
   if (hashKeys) {
     s.inKeyOrder = false;
     s.keys.Insert(keyHash, static_cast<std::uint32_t>(s.count));
