@@ -141,7 +141,9 @@ DBIResult TableWriter::Create(const std::filesystem::path& dbPath, const TableSp
   if (tableNameBytes.size() >= (s->version >= 12 ? 261u : 79u)) return DBIERR_NAMETOOLONG;
   std::error_code ec;
   std::filesystem::path dir = dbPath.parent_path();
-  if (!std::filesystem::is_directory(dir.empty() ? "." : dir, ec)) return DBIERR_DIRNOTFOUND;
+  if (!std::filesystem::is_directory(dir.empty() ? "." : dir, ec)) {
+    return Failure(DBIERR_DIRNOTFOUND, dir.string());
+  }
   auto status = std::filesystem::status(dbPath, ec);
   if (std::filesystem::exists(status)) {
     if (!std::filesystem::is_regular_file(status)) return DBIERR_NOTAFILE;
