@@ -119,6 +119,45 @@ struct TableWriter::State {
     return DBIERR_NONE;
   }
 
+  // Whether the record's key may join the table: DBIERR_UNKNOWNCOLLATION for an alpha key
+  // whose place is not certain, DBIERR_KEYVIOL for one already there. `guard` takes the
+  // record's alpha keys; `hashKeys` tells that the key set must take the record, under `keyHash`.
+  DBIResult CheckKey(const std::uint8_t* rec, KeyOrderGuard& guard, bool& hashKeys,
+                     std::uint64_t& keyHash) {
+    if (!keyed()) return DBIERR_NONE;
+    for (std::size_t i : alphaKeyFields) {
+      const char* at = reinterpret_cast<const char*>(rec + offsets[i]);
+      std::string_view text(at, strnlen(at, fileFields[i].size));
+      if (!guard.Accept(text)) return DBIERR_UNKNOWNCOLLATION;
+    }
+    int order = 1;  // of this key against the last record's
+    if (inKeyOrder && count > 0) order = std::memcmp(rec, record(count - 1), keyWidth);
+    if (order == 0) return DBIERR_KEYVIOL;
+    if (!inKeyOrder || order < 0) {
+      if (streamed > 0) {
+        if (DBIResult rc = ReadBackStreamed(); rc != DBIERR_NONE) return rc;
+      }
+      hashKeys = true;
+      keyHash = KeySet::Hash(rec, keyWidth);
+      if (IndexKeys().Contains(rec, keyWidth, keyHash, KeyAt())) return DBIERR_KEYVIOL;
+    }
+    return DBIERR_NONE;
+  }
+
+  // Takes an accepted record in.
+  DBIResult Store(const std::uint8_t* rec, bool hashKeys, std::uint64_t keyHash,
+                  const KeyOrderGuard& guard, std::uint32_t autoInc) {
+    std::memcpy(NewRecord(), rec, recordSize);
+    if (hashKeys) {
+      inKeyOrder = false;
+      keys.Insert(keyHash, static_cast<std::uint32_t>(count));
+    }
+    ++count;
+    this->guard = guard;
+    autoIncrement = autoInc;
+    return StreamFullBlocks();
+  }
+
   // Writes the full blocks that have a record after them, while that is allowed.
   DBIResult StreamFullBlocks() {
     while ((!keyed() || inKeyOrder) && count - streamed > capacity) {
@@ -259,24 +298,7 @@ DBIResult TableWriter::Append(const std::vector<Value>& values) {
   KeyOrderGuard guard = s.guard;
   std::uint64_t keyHash = 0;
   bool hashKeys = false;
-  if (s.spec.keyFieldCount > 0) {
-    for (std::size_t i : s.alphaKeyFields) {
-      const char* at = reinterpret_cast<const char*>(rec + s.offsets[i]);
-      std::string_view text(at, strnlen(at, fields[i].size));
-      if (!guard.Accept(text)) return DBIERR_UNKNOWNCOLLATION;
-    }
-    int order = 1;  // of this key against the last record's
-    if (s.inKeyOrder && s.count > 0) order = std::memcmp(rec, s.record(s.count - 1), s.keyWidth);
-    if (order == 0) return DBIERR_KEYVIOL;
-    if (!s.inKeyOrder || order < 0) {
-      if (s.streamed > 0) {
-        if (DBIResult rc = s.ReadBackStreamed(); rc != DBIERR_NONE) return rc;
-      }
-      hashKeys = true;
-      keyHash = KeySet::Hash(rec, s.keyWidth);
-      if (s.IndexKeys().Contains(rec, s.keyWidth, keyHash, s.KeyAt())) return DBIERR_KEYVIOL;
-    }
-  }
+  if (DBIResult rc = s.CheckKey(rec, guard, hashKeys, keyHash); rc != DBIERR_NONE) return rc;
 
   // Blob values last, once the record is known to be accepted.
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -290,16 +312,28 @@ DBIResult TableWriter::Append(const std::vector<Value>& values) {
     if (DBIResult rc = s.mb.Put(f, values[i].as_bytes(), at); rc != DBIERR_NONE) return rc;
   }
 
-  std::uint8_t* stored = s.NewRecord();
-  std::memcpy(stored, rec, s.recordSize);
-  if (hashKeys) {
-    s.inKeyOrder = false;
-    s.keys.Insert(keyHash, static_cast<std::uint32_t>(s.count));
+  return s.Store(rec, hashKeys, keyHash, guard, autoInc);
+}
+
+DBIResult TableWriter::AppendStored(const std::uint8_t* record) {
+  if (!s_) return DBIERR_INVALIDHNDL;
+  State& s = *s_;
+  // Blob references are only good as they stand in a .MB that stays.
+  if (s.hasBlobs && s.mb.writesFile()) return DBIERR_INVALIDPARAM;
+  if (s.count + 1 > std::size_t(0xFFFF) * s.capacity) return DBIERR_TABLEFULL;
+  std::uint32_t autoInc = s.autoIncrement;
+  for (std::size_t i = 0; i < s.fileFields.size(); ++i) {
+    if (s.fileFields[i].type != FieldType::AutoInc) continue;
+    const std::uint8_t* at = record + s.offsets[i];
+    if (AllZeroBytes(at, 4)) continue;
+    const std::int64_t v = DecodeSortableInt(at, 4);
+    if (v > std::int64_t(autoInc)) autoInc = static_cast<std::uint32_t>(v);
   }
-  ++s.count;
-  s.guard = guard;
-  s.autoIncrement = autoInc;
-  return s.StreamFullBlocks();
+  KeyOrderGuard guard = s.guard;
+  std::uint64_t keyHash = 0;
+  bool hashKeys = false;
+  if (DBIResult rc = s.CheckKey(record, guard, hashKeys, keyHash); rc != DBIERR_NONE) return rc;
+  return s.Store(record, hashKeys, keyHash, guard, autoInc);
 }
 
 DBIResult TableWriter::Finish() {

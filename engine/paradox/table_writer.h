@@ -57,6 +57,12 @@ class TableWriter {
   // DBIERR_TABLEFULL.
   DBIResult Append(const std::vector<Value>& record);
 
+  // Adds one record as its stored bytes (recordSize bytes, every value sound as the table's
+  // types hold them), taken as they are: the same key rules as Append and "+" numbers counted;
+  // blob fields only with KeepBlobFile (DBIERR_INVALIDPARAM otherwise). For a rebuild, which
+  // carries sound records over without decoding them.
+  DBIResult AppendStored(const std::uint8_t* record);
+
   // After Create, for a table whose .MB stays as it is beside it: blob values are given as the field's
   // stored bytes (its leader and its reference into that file) and written as they are; no
   // .MB is written and the one there is not removed.
