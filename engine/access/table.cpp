@@ -7,7 +7,7 @@
 #include "engine/paradox/file_io.h"
 #include "engine/paradox/secondary_build.h"
 #include "engine/paradox/secondary_check.h"
-#include "engine/paradox/secondary_tree.h"
+#include "engine/paradox/index_tree.h"
 #include "engine/paradox/table_reader.h"
 #include "engine/access/table_indexes.h"
 
@@ -47,16 +47,14 @@ std::vector<unsigned> FieldPositions(const paradox::TableHeader& h, const std::s
   return out;
 }
 
-// Whether the table's level holds an index of this kind: level 3 single-field indexes only,
-// levels 4 and 5 also named composite ones, level 7 also unique, descending and
-// case-insensitive ones. Indexes of a table without a key need the record-number field that
-// level 5 brought.
+// Whether the table's level holds an index of this kind, as tables Paradox wrote show it:
+// level 3 single-field indexes only; level 4 also named composite ones, on keyed and unkeyed
+// tables alike; level 5 also case-insensitive ones; level 7 also unique and descending ones.
 DBIResult LevelHolds(const paradox::TableHeader& h, const SecondaryIndexSpec& spec) {
   const int level = h.tableLevel();
-  if ((spec.caseInsensitive || spec.unique || spec.anyDescending()) && level < 7) {
-    return DBIERR_INDEXOPTIONS;
-  }
-  if (!h.isKeyed() && level < 5) return DBIERR_NOTKEYED;
+  if ((spec.unique || spec.anyDescending()) && level < 7) return DBIERR_INDEXOPTIONS;
+  if (spec.caseInsensitive && level < 5) return DBIERR_INDEXOPTIONS;
+  if (!h.isKeyed() && level < 4) return DBIERR_NOTKEYED;
   if (spec.composite && level < 4) return DBIERR_INDEXOPTIONS;
   return DBIERR_NONE;
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/paradox/bytes.h"
-#include "engine/paradox/value_codec.h"
+#include "engine/paradox/index_entry.h"
 
 namespace engine::paradox {
 
@@ -18,13 +18,6 @@ struct Entry {
 unsigned EntriesPerBlock(unsigned keyWidth, unsigned blockSize) {
   unsigned capacity = (blockSize - 6) / (keyWidth + 6);
   return capacity > 0 ? capacity - 1 : 0;
-}
-
-// Index entries hold 16-bit counts; sums beyond that keep their low 16 bits.
-void EncodeCount(std::uint32_t count, std::uint8_t* out) {
-  std::uint16_t v = static_cast<std::uint16_t>(count);
-  out[0] = static_cast<std::uint8_t>((v >> 8) ^ 0x80);
-  out[1] = static_cast<std::uint8_t>(v);
 }
 
 }  // namespace
@@ -88,9 +81,9 @@ DBIResult BuildIndexTree(const std::vector<BlockSummary>& dataBlocks, unsigned k
         const Entry& e = level[from + i];
         std::uint8_t* at = block + 6 + i * entrySize;
         std::memcpy(at, e.key, keyWidth);
-        EncodeSortableInt(e.block, 2, at + keyWidth);
-        EncodeCount(e.count, at + keyWidth + 2);
-        EncodeSortableInt(0, 2, at + keyWidth + 4);
+        EncodeIndexWord(e.block, at + keyWidth);
+        EncodeIndexWord(e.count, at + keyWidth + 2);
+        EncodeIndexWord(0, at + keyWidth + 4);
         sum += e.count;
       }
       out.entries += static_cast<std::uint32_t>(n);

@@ -11,7 +11,7 @@
 #include "engine/paradox/header_writer.h"
 #include "engine/paradox/index_writer.h"
 #include "engine/paradox/secondary_records.h"
-#include "engine/paradox/secondary_tree.h"
+#include "engine/paradox/index_tree.h"
 #include "engine/paradox/table_reader.h"
 
 namespace engine::paradox {

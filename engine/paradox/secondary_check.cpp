@@ -5,7 +5,7 @@
 
 #include "engine/paradox/record_digest.h"
 #include "engine/paradox/secondary_records.h"
-#include "engine/paradox/secondary_tree.h"
+#include "engine/paradox/index_tree.h"
 #include "engine/paradox/table_reader.h"
 
 namespace engine::paradox {

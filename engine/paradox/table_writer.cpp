@@ -257,7 +257,9 @@ DBIResult TableWriter::Create(const std::filesystem::path& dbPath, const TableSp
   if (tableNameBytes.size() >= (s->version >= 12 ? 261u : 79u)) return DBIERR_NAMETOOLONG;
   std::error_code ec;
   std::filesystem::path dir = dbPath.parent_path();
-  if (!std::filesystem::is_directory(dir.empty() ? "." : dir, ec)) return DBIERR_DIRNOTFOUND;
+  if (!std::filesystem::is_directory(dir.empty() ? "." : dir, ec)) {
+    return Failure(DBIERR_DIRNOTFOUND, dir.string());
+  }
   auto status = std::filesystem::status(dbPath, ec);
   if (std::filesystem::exists(status)) {
     if (!std::filesystem::is_regular_file(status)) return DBIERR_NOTAFILE;
@@ -267,7 +269,13 @@ DBIResult TableWriter::Create(const std::filesystem::path& dbPath, const TableSp
   return DBIERR_NONE;
 }
 
-DBIResult TableWriter::Append(const std::vector<Value>& values) {
+DBIResult TableWriter::Append(const std::vector<Value>& values) { return Add(values, nullptr); }
+
+DBIResult TableWriter::AppendStored(const std::uint8_t* stored, const std::vector<Value>& values) {
+  return Add(values, stored);
+}
+
+DBIResult TableWriter::Add(const std::vector<Value>& values, const std::uint8_t* stored) {
   if (!s_) return DBIERR_INVALIDHNDL;
   State& s = *s_;
   const auto& fields = s.fileFields;
@@ -275,11 +283,19 @@ DBIResult TableWriter::Append(const std::vector<Value>& values) {
   if (s.count + 1 > std::size_t(0xFFFF) * s.capacity) return DBIERR_TABLEFULL;
 
   std::uint8_t* rec = s.scratch.data();
+  if (stored) std::memcpy(rec, stored, s.recordSize);
   std::uint32_t autoInc = s.autoIncrement;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const FieldDef& f = fields[i];
     if (IsBlobType(f.type)) {
       if (!values[i].is_null() && values[i].kind() != Value::Kind::Bytes) return DBIERR_BADVALUE;
+      continue;
+    }
+    if (stored) {
+      if (f.type == FieldType::AutoInc) {
+        const Value v = DecodeField(f, rec + s.offsets[i]);
+        if (!v.is_null() && v.as_int() > std::int64_t(autoInc)) autoInc = static_cast<std::uint32_t>(v.as_int());
+      }
       continue;
     }
     if (f.type != FieldType::AutoInc) {
@@ -313,27 +329,6 @@ DBIResult TableWriter::Append(const std::vector<Value>& values) {
   }
 
   return s.Store(rec, hashKeys, keyHash, guard, autoInc);
-}
-
-DBIResult TableWriter::AppendStored(const std::uint8_t* record) {
-  if (!s_) return DBIERR_INVALIDHNDL;
-  State& s = *s_;
-  // Blob references are only good as they stand in a .MB that stays.
-  if (s.hasBlobs && s.mb.writesFile()) return DBIERR_INVALIDPARAM;
-  if (s.count + 1 > std::size_t(0xFFFF) * s.capacity) return DBIERR_TABLEFULL;
-  std::uint32_t autoInc = s.autoIncrement;
-  for (std::size_t i = 0; i < s.fileFields.size(); ++i) {
-    if (s.fileFields[i].type != FieldType::AutoInc) continue;
-    const std::uint8_t* at = record + s.offsets[i];
-    if (AllZeroBytes(at, 4)) continue;
-    const std::int64_t v = DecodeSortableInt(at, 4);
-    if (v > std::int64_t(autoInc)) autoInc = static_cast<std::uint32_t>(v);
-  }
-  KeyOrderGuard guard = s.guard;
-  std::uint64_t keyHash = 0;
-  bool hashKeys = false;
-  if (DBIResult rc = s.CheckKey(record, guard, hashKeys, keyHash); rc != DBIERR_NONE) return rc;
-  return s.Store(record, hashKeys, keyHash, guard, autoInc);
 }
 
 DBIResult TableWriter::Finish() {

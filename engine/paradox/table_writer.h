@@ -56,12 +56,9 @@ class TableWriter {
   // DBIERR_UNKNOWNCOLLATION (an alpha key whose place under the sort order is not certain),
   // DBIERR_TABLEFULL.
   DBIResult Append(const std::vector<Value>& record);
-
-  // Adds one record as its stored bytes (recordSize bytes, every value sound as the table's
-  // types hold them), taken as they are: the same key rules as Append and "+" numbers counted;
-  // blob fields only with KeepBlobFile (DBIERR_INVALIDPARAM otherwise). For a rebuild, which
-  // carries sound records over without decoding them.
-  DBIResult AppendStored(const std::uint8_t* record);
+  // The same with the record's fields other than blobs as `stored` holds them (recordSize
+  // bytes in this table's layout), kept byte for byte; its blobs come from `record`.
+  DBIResult AppendStored(const std::uint8_t* stored, const std::vector<Value>& record);
 
   // After Create, for a table whose .MB stays as it is beside it: blob values are given as the field's
   // stored bytes (its leader and its reference into that file) and written as they are; no
@@ -76,6 +73,7 @@ class TableWriter {
   std::uint64_t recordCount() const;
 
  private:
+  DBIResult Add(const std::vector<Value>& record, const std::uint8_t* stored);
   struct State;
   std::unique_ptr<State> s_;
 };

@@ -180,7 +180,7 @@ DBIResult EncodeField(const FieldDef& field, const Value& value, std::uint8_t* o
       std::int64_t lo = 0, hi = 0;
       switch (field.type) {
         case FieldType::Short: lo = -32767; hi = 32767; break;
-        case FieldType::Date: lo = 1; hi = 3'652'059; break;
+        case FieldType::Date: lo = -2'147'483'647; hi = 3'652'059; break;  // days before year 1 too
         case FieldType::Time: lo = 0; hi = 86'399'999; break;
         default: lo = -2'147'483'647; hi = 2'147'483'647; break;
       }

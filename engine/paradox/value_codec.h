@@ -39,6 +39,7 @@ inline double DecodeSortableDouble(const std::uint8_t* in) {
 
 constexpr unsigned kBcdWidth = 17;
 constexpr unsigned kBcdDigits = 32;
+constexpr std::uint8_t kBcdValueFlag = 0x40;  // in byte 0 of every non-blank value
 // BCD (#): decimal text ("-12.5", "3", "0.25") into 17 bytes with `decimals` digits after the
 // point. Fewer fractional digits are padded; more, or too many integer digits, or text that is
 // not a decimal number, give DBIERR_BADVALUE.
@@ -116,7 +117,11 @@ inline bool AllZeroBytes(const std::uint8_t* in, unsigned width) {
       if (in[0] == 0) return out.SetNull();
       return out.SetBool((in[0] & 0x7F) != 0);
     case FieldType::Bcd:
-      if (in[0] == 0) return out.SetNull();
+      // Without its flag bit, a BCD of no digits is a blank written carelessly; its sign bit
+      // clear would otherwise read every digit as an inverted 9.
+      if (in[0] == 0 || ((in[0] & kBcdValueFlag) == 0 && AllZeroBytes(in + 1, kBcdWidth - 1))) {
+        return out.SetNull();
+      }
       out = Value::Bytes(DecodeBcd(in, size));
       return;
     default:

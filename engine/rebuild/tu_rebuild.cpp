@@ -1,6 +1,7 @@
 // TURebuildTable: makes a table anew from every record that can still be read, with a backup
 // of the old files first, and puts the new files in place of the old ones so that a stop at
 // any moment leaves one whole table.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -108,6 +109,9 @@ class Rebuild {
                            block, record});
   }
   DBIResult Carry(const SalvagedRecord& rec);
+  // Whether every record the blocks hold went somewhere; a new table shorter than the header
+  // or the blocks promise is named.
+  DBIResult Account();
   // The record's values with each blob field's stored bytes in place of its value.
   const std::vector<Value>& WithStoredBlobs(const SalvagedRecord& rec);
   // One field's value; false when the stored bytes hold none the type can have.
@@ -131,7 +135,10 @@ class Rebuild {
   bool anyBlob_ = false;
   RecordValueChecks valueChecks_;  // the value tests of a record, for carrying it as it is
   std::vector<Value> stored_;
-  std::uint64_t carried_ = 0;
+  std::vector<bool> unread_;    // fields of the record in hand that could not be decoded
+  std::uint64_t visited_ = 0;   // records the blocks hold
+  std::uint64_t carried_ = 0;   // into the new table
+  std::uint64_t setAside_ = 0;  // into the key-violation or problem table only
   std::string keyviolName_;
   std::string problemName_;
 };
@@ -178,20 +185,25 @@ const std::vector<Value>& Rebuild::WithStoredBlobs(const SalvagedRecord& rec) {
   stored_ = values_;
   const auto& fields = t_.header.fields;
   for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (!paradox::IsBlobType(fields[i].type)) continue;
+    if (!paradox::IsBlobType(fields[i].type) || unread_[i]) continue;
     stored_[i].SetBytes(reinterpret_cast<const char*>(rec.data + t_.offsets[i]),
                         paradox::FieldWidth(fields[i].type, fields[i].size));
   }
   return stored_;
 }
 
+// A record that could be read goes into the new table, each field that could not be decoded
+// left blank there (and the record as it was also into the problem table); it is set aside
+// only when it cannot be placed: its key cannot be read, it repeats a key, or it breaks a
+// validity check.
 DBIResult Rebuild::Carry(const SalvagedRecord& rec) {
   // A record of a table without blobs whose every value is sound, and which keeps the
   // validity checks, goes over as its stored bytes. One the new table does not take so (a
   // repeated key) is decoded below, as any other record.
   if (!keepOrder_ && !anyBlob_ && valueChecks_.RecordSound(rec.data) &&
       (checks_.empty() || BrokenValidityCheck(checks_, t_, rec.data).empty())) {
-    const DBIResult rc = table_.AppendStored(rec.data);
+    values_.resize(t_.header.fields.size());  // consulted for blobs only, which it has none of
+    const DBIResult rc = table_.AppendStored(rec.data, values_);
     if (rc == DBIERR_NONE) {
       ++carried_;
       return DBIERR_NONE;
@@ -200,48 +212,61 @@ DBIResult Rebuild::Carry(const SalvagedRecord& rec) {
   }
   const auto& fields = t_.header.fields;
   values_.resize(fields.size());
-  bool sound = true;
+  unread_.assign(fields.size(), false);
+  ++visited_;
+  bool whole = true, keyRead = true;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     std::string why;
-    if (!Decode(i, rec.data + t_.offsets[i], values_[i], why)) {
-      sound = false;
-      Lost(why + " no campo " + fields[i].name + ": valor descartado, registro em " +
-               problemName_,
-           rec.block, rec.position);
-    }
+    if (Decode(i, rec.data + t_.offsets[i], values_[i], why)) continue;
+    whole = false;
+    unread_[i] = true;
+    const bool key = i < t_.header.primaryKeyFields;
+    keyRead = keyRead && !key;
+    Lost(why + " no campo " + fields[i].name +
+             (key ? ", que é da chave: registro em " + problemName_
+                  : ": deixado em branco; o registro como estava também em " + problemName_),
+         rec.block, rec.position);
   }
-  if (sound && !checks_.empty()) {
+  bool placed = false;
+  if (keyRead && !checks_.empty()) {
     const std::string broken = BrokenValidityCheck(checks_, t_, rec.data);
     if (!broken.empty()) {
-      sound = false;
+      keyRead = false;  // not placed, as if its key could not be read
       Lost("registro que não cumpre as regras de validade (" + broken + "): registro em " +
                problemName_,
            rec.block, rec.position);
     }
   }
-  if (sound) {
-    // With the .MB kept, the new table keeps each blob's reference into it; only a record
-    // that goes elsewhere takes the blob's contents.
+  if (keyRead) {
+    // With the .MB kept, the new table keeps each readable blob's reference into it; only a
+    // record that goes elsewhere takes the blob's contents.
     const std::vector<Value>& row = keepMb_ ? WithStoredBlobs(rec) : values_;
     const DBIResult rc = keepOrder_ ? kept_.Append(row) : table_.Append(row);
-    if (rc == DBIERR_NONE) {
-      ++carried_;
-      return DBIERR_NONE;
-    }
-    if (rc == DBIERR_KEYVIOL) {
-      if (keyviol_.Append(values_) == DBIERR_NONE) return DBIERR_NONE;
-      Lost("registro com chave repetida que não pôde ir para " + keyviolName_, rec.block,
-           rec.position);
-      return DBIERR_NONE;
-    }
     if (rc == DBIERR_UNKNOWNCOLLATION || rc == DBIERR_TABLEFULL || rc == DBIERR_WRITEERR ||
         rc == DBIERR_READERR) {
       return rc;
     }
-    Lost("registro com um valor que a tabela não aceita: registro em " + problemName_, rec.block,
-         rec.position);
+    if (rc == DBIERR_NONE) {
+      ++carried_;
+      placed = true;
+    } else if (rc == DBIERR_KEYVIOL) {
+      if (keyviol_.Append(values_) == DBIERR_NONE) {
+        ++setAside_;
+        placed = true;
+      } else {
+        Lost("registro com chave repetida que não pôde ir para " + keyviolName_, rec.block,
+             rec.position);
+      }
+    } else {
+      Lost("registro com um valor que a tabela não aceita: registro em " + problemName_,
+           rec.block, rec.position);
+    }
   }
-  if (problem_.Append(values_) != DBIERR_NONE) {
+  if (placed && whole) return DBIERR_NONE;
+  // The record as it was: its fields as stored, its blobs as far as they could be read.
+  if (problem_.AppendStored(rec.data, values_) == DBIERR_NONE) {
+    if (!placed) ++setAside_;
+  } else if (!placed) {
     Lost("registro que não pôde ser aproveitado", rec.block, rec.position);
   }
   return DBIERR_NONE;
@@ -250,6 +275,7 @@ DBIResult Rebuild::Carry(const SalvagedRecord& rec) {
 DBIResult Rebuild::Pass(const paradox::TableSpec& spec, bool keepOrder,
                         const fs::path& keyviolPath, const fs::path& problemPath) {
   keepOrder_ = keepOrder;
+  visited_ = carried_ = setAside_ = 0;
   paradox::TableSpec loose = spec;  // the same fields, without a key: repeated keys fit
   loose.keyFieldCount = 0;
   const fs::path work = RebuildWorkFile(db_, "DB");
@@ -286,6 +312,31 @@ DBIResult Rebuild::Pass(const paradox::TableSpec& spec, bool keepOrder,
   return problem_.Finish();
 }
 
+DBIResult Rebuild::Account() {
+  const std::string file = db_.filename().string();
+  if (carried_ + setAside_ < visited_) {
+    errors_.Report(Finding{FindingLevel::Repairable,
+                           std::to_string(visited_ - carried_ - setAside_) + " dos " +
+                               std::to_string(visited_) +
+                               " registros que os blocos guardam não iriam para a tabela nova "
+                               "nem para " + keyviolName_ + " ou " + problemName_ +
+                               ": a tabela não foi alterada",
+                           file, -1, -1});
+    return DBIERR_REBUILDFAILED;
+  }
+  const std::uint64_t promised = std::max<std::uint64_t>(t_.header.numRecords, visited_);
+  if (carried_ < promised) {
+    errors_.Report(Finding{FindingLevel::Repairable,
+                           "a tabela nova tem " + std::to_string(carried_) +
+                               " registros; o cabeçalho contava " +
+                               std::to_string(t_.header.numRecords) + " e os blocos guardavam " +
+                               std::to_string(visited_) + " (" + std::to_string(setAside_) +
+                               " postos à parte em " + keyviolName_ + " e " + problemName_ + ")",
+                           file, -1, -1});
+  }
+  return DBIERR_NONE;
+}
+
 DBIResult Rebuild::Run(const paradox::TableSpec& spec, const fs::path& keyviolPath,
                        const fs::path& problemPath, const fs::path& errorPath) {
   keyviolName_ = keyviolPath.filename().string();
@@ -313,6 +364,7 @@ DBIResult Rebuild::Run(const paradox::TableSpec& spec, const fs::path& keyviolPa
                            "aplicadas",
                            db_.filename().string(), -1, -1});
   }
+  if (rc == DBIERR_NONE) rc = Account();
   if (rc != DBIERR_NONE) {
     WriteFindingTable(errorPath, errors_.rows());
     return rc;

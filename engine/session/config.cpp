@@ -63,6 +63,11 @@ std::string AliasConfig::Param(std::string_view paramName) const {
 
 bool AliasConfig::IsStandard() const { return SameText(type, kStandardType); }
 
+std::string AliasConfig::FolderDetail() const {
+  const std::string folder = Path();
+  return "alias " + name + (folder.empty() ? ", sem PATH" : ", pasta " + folder);
+}
+
 const AliasConfig* EngineConfig::FindAlias(std::string_view aliasName) const {
   for (const AliasConfig& alias : aliases) {
     if (SameText(alias.name, aliasName)) return &alias;
@@ -98,7 +103,7 @@ DBIResult ReadEngineConfig(const std::string& path, EngineConfig& config) {
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
   if (status.type() == std::filesystem::file_type::not_found) return DBIERR_NONE;
-  if (!Readable(path)) return DBIERR_CFGREAD;
+  if (!Readable(path)) return Failure(DBIERR_CFGREAD, path);
 
   const rtl::TIniFile ini(path);
   std::vector<std::string> sections;

@@ -43,6 +43,9 @@ struct AliasConfig {
   std::string Path() const { return Param("PATH"); }
   // True when the engine opens the alias as a folder of tables.
   bool IsStandard() const;
+  // The alias and its folder, as a message about the folder names them: "alias NAME, pasta
+  // PATH", or "alias NAME, sem PATH" when it has none.
+  std::string FolderDetail() const;
 };
 
 struct EngineConfig {
@@ -65,7 +68,7 @@ std::string DefaultPrivateDir();
 
 // Reads the configuration at path into config (emptied first). A file that does not exist
 // gives no aliases and the default private folder; a file that exists but cannot be read
-// (a folder in its place, no permission) is DBIERR_CFGREAD.
+// (a folder in its place, no permission) is DBIERR_CFGREAD, a failure that names the file.
 DBIResult ReadEngineConfig(const std::string& path, EngineConfig& config);
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include "engine/paradox/block_source.h"
 #include "engine/paradox/bytes.h"
 #include "engine/paradox/companions.h"
+#include "engine/paradox/index_tree.h"
 #include "engine/paradox/secondary_check.h"
 #include "engine/paradox/secondary_index.h"
 #include "engine/paradox/sort_orders.h"
@@ -108,13 +109,8 @@ class Verifier {
   std::vector<std::size_t> blobs_;
   std::vector<paradox::ValidityCheck> checks_;
 
-  // The chain as walked.
-  struct DataBlock {
-    std::uint16_t number;
-    unsigned count;
-    std::string firstKey;
-  };
-  std::vector<DataBlock> chain_;
+  // The chain as walked: each block with its record count and first key.
+  std::vector<paradox::IndexedBlock> chain_;
   bool chainSound_ = true;
   bool damageFound_ = false;
   std::uint64_t chainRecords_ = 0;
@@ -337,11 +333,15 @@ DBIResult Verifier::CheckData() {
       Report(FindingLevel::Note, "bloco vazio dentro da cadeia", current);
     }
     CheckRecords(current, b + paradox::kBlockHeaderSize, count);
-    chain_.push_back({static_cast<std::uint16_t>(current), count,
-                      count > 0 ? std::string(reinterpret_cast<const char*>(b) +
-                                                  paradox::kBlockHeaderSize,
-                                              t_.keyWidth)
-                                : std::string()});
+    if (h.isKeyed()) {
+      paradox::IndexedBlock& entry = chain_.emplace_back();
+      entry.number = static_cast<std::uint16_t>(current);
+      entry.count = count;
+      if (count > 0) {
+        entry.firstKey.assign(b + paradox::kBlockHeaderSize,
+                              b + paradox::kBlockHeaderSize + t_.keyWidth);
+      }
+    }
     chainRecords_ += count;
     progress.At(++walked);
   }
@@ -422,105 +422,28 @@ void Verifier::CheckPrimaryIndex() {
     return;
   }
   const std::string pxName = pxPath->filename().string();
-  auto stale = [&](const std::string& what, std::int64_t block = -1) {
-    Report(FindingLevel::Repairable, "índice primário danificado ou desatualizado: " + what, block,
-           -1, pxName);
+  auto stale = [&](const paradox::TreeVerdict& v) {
+    Report(FindingLevel::Repairable, "índice primário danificado ou desatualizado: " + v.what,
+           v.block, -1, pxName);
   };
-  paradox::TableReader px;
-  if (DBIResult rc = px.Open(*pxPath); rc != DBIERR_NONE) {
-    stale(StatusMessage(rc));
+  if (paradox::TreeVerdict v = paradox::JudgePrimaryIndexHeader(h, *pxPath);
+      v.status != DBIERR_NONE) {
+    stale(v);
     return;
   }
-  const paradox::TableHeader& ph = px.header();
-  bool fieldsMatch = ph.fileType == paradox::FileType::PrimaryIndex &&
-                     ph.numFields == h.primaryKeyFields && ph.sortOrderCode == h.sortOrderCode;
-  for (std::size_t i = 0; fieldsMatch && i < ph.numFields; ++i) {
-    fieldsMatch = ph.fields[i].type == h.fields[i].type && ph.fields[i].size == h.fields[i].size;
-  }
-  if (!fieldsMatch) {
-    stale("o seu cabeçalho não corresponde à chave da tabela");
-    return;
-  }
-  const unsigned entrySize = ph.recordSize;
-  std::map<std::uint16_t, std::string> blocks;  // entries of each index block
-  std::uint64_t entries = 0;
-  const DBIResult walk = px.ForEachBlock([&](const paradox::BlockView& b) {
-    blocks[b.number].assign(reinterpret_cast<const char*>(b.records),
-                            std::size_t(b.recordCount) * entrySize);
-    entries += b.recordCount;
-    return true;
-  });
-  if (walk != DBIERR_NONE) {
-    stale("a sua cadeia de blocos está danificada");
-    return;
-  }
-  if (entries != ph.numRecords) stale("o seu cabeçalho conta mal as entradas");
-
-  // The tree from the root: each upper entry's key and count must be its child's; the level-1
-  // entries, in order, one per data block of the chain.
-  struct Leaf {
-    std::string key;
-    std::uint32_t block;
-    std::uint32_t count;
-  };
-  std::vector<Leaf> leaves;
-  std::map<std::uint16_t, bool> seen;
-  bool treeSound = true;
-  std::function<bool(std::uint16_t, unsigned, std::string&, std::uint64_t&)> visit =
-      [&](std::uint16_t number, unsigned level, std::string& firstKey, std::uint64_t& total) {
-        auto it = blocks.find(number);
-        if (it == blocks.end() || seen[number]) return false;
-        seen[number] = true;
-        const std::string& e = it->second;
-        total = 0;
-        for (std::size_t at = 0; at + entrySize <= e.size(); at += entrySize) {
-          const auto* p = reinterpret_cast<const std::uint8_t*>(e.data() + at);
-          std::string key(e.data() + at, t_.keyWidth);
-          const auto child = static_cast<std::uint32_t>(paradox::DecodeSortableInt(p + t_.keyWidth, 2));
-          const auto count = static_cast<std::uint32_t>(paradox::DecodeSortableInt(p + t_.keyWidth + 2, 2));
-          if (at == 0) firstKey = key;
-          if (level == 1) {
-            leaves.push_back({key, child, count});
-          } else {
-            std::string childKey;
-            std::uint64_t childTotal = 0;
-            if (child > 0xFFFF || !visit(static_cast<std::uint16_t>(child), level - 1, childKey, childTotal) ||
-                childKey != key || childTotal != count) {
-              return false;
-            }
-          }
-          total += count;
-        }
-        return !e.empty();
-      };
-  if (ph.indexLevels == 0) {
-    treeSound = entries == 0;
-  } else {
-    std::string rootKey;
-    std::uint64_t total = 0;
-    treeSound = visit(ph.indexRoot, ph.indexLevels, rootKey, total);
-  }
-  if (!treeSound) {
-    stale("a sua árvore é incoerente");
+  const std::vector<FieldDef> keyFields(h.fields.begin(), h.fields.begin() + h.primaryKeyFields);
+  // With a damaged chain the tree is judged by itself only.
+  const paradox::TreeVerdict v =
+      paradox::JudgeIndexTree(*pxPath, keyFields, chainSound_ ? &chain_ : nullptr);
+  if (v.status != DBIERR_NONE) {
+    stale(v);
     return;
   }
   if (!chainSound_) {
     Report(FindingLevel::Note,
            "o índice primário não foi comparado com os dados, cuja cadeia está danificada", -1, -1,
            pxName);
-    return;
   }
-  std::size_t li = 0;
-  for (const DataBlock& d : chain_) {
-    if (d.count == 0) continue;
-    if (li >= leaves.size() || leaves[li].block != d.number || leaves[li].count != d.count ||
-        leaves[li].key != d.firstKey) {
-      stale("não corresponde ao bloco de dados", d.number);
-      return;
-    }
-    ++li;
-  }
-  if (li != leaves.size()) stale("aponta para blocos que a cadeia não tem");
 }
 
 void Verifier::CheckSecondaryIndexes() {

@@ -104,9 +104,9 @@ inline bool AlphaSound(const std::uint8_t* p, unsigned width) {
   return TextEndsClean(p, width);
 }
 inline bool DateSound(const std::uint8_t* p) {
-  // Blank (stored 0) reads as INT32_MIN; a day is 1..kLastDay.
-  const std::int32_t day = SortableInt32(p);
-  return day == INT32_MIN || static_cast<std::uint32_t>(day - 1) < std::uint32_t(kLastDay);
+  // Blank (stored 0) reads as INT32_MIN. Days before year 1 are dates still: they read and
+  // write back to the same bytes; only days past the last one are none.
+  return SortableInt32(p) <= kLastDay;
 }
 inline bool TimeSound(const std::uint8_t* p) {
   const std::int32_t ms = SortableInt32(p);
@@ -123,10 +123,14 @@ inline bool NumberSound(const std::uint8_t* p) {
 inline bool TimestampSound(const std::uint8_t* p) {
   if (Word(p) == 0) return true;
   const double ms = paradox::DecodeSortableDouble(p);
-  return std::isfinite(ms) && ms >= kDayMs && ms < double(kLastDay + 1) * kDayMs;
+  return std::isfinite(ms) && ms < double(kLastDay + 1) * kDayMs;  // before year 1 too
 }
 inline bool BcdSound(const std::uint8_t* p, unsigned decimals) {
-  return p[0] == 0 || ((p[0] & 0x40) != 0 && (p[0] & 0x3F) == decimals);  // blank, whatever the digits hold
+  // Blank, whatever the digits hold; or without the flag and without digits, which reads blank.
+  if (p[0] == 0 || ((p[0] & paradox::kBcdValueFlag) == 0 && AllZero(p + 1, paradox::kBcdWidth - 1))) {
+    return true;
+  }
+  return (p[0] & paradox::kBcdValueFlag) != 0 && (p[0] & 0x3F) == decimals;
 }
 
 }  // namespace verify_detail

@@ -65,6 +65,12 @@ inline std::vector<DamageCase> DamageCatalogue() {
          });
        },
        1, "índice primário", {}},
+      {"px_cut_short",
+       [](const fs::path& db) {
+         const fs::path px = *paradox::FindCompanion(db, "PX");
+         fs::resize_file(px, fs::file_size(px) - 1000);
+       },
+       1, "mais curto", {}},
       {"duplicate_key",
        [](const fs::path& db) {
          Edit(db, [](auto& b) {

@@ -74,6 +74,14 @@ TEST_F(OneIndexTest, ChecksListTheIndexAndTickItWhenTheTableOpensOnIt) {
     EXPECT_EQ(w.Table1.IndexName(), c.index);
     EXPECT_FALSE(w.Table1.Exclusive());
   }
+  // A table protected by a password: no password is asked for, and the check fails.
+  MakeItems(Table("SENHA.DB"), {7, true, 10});
+  std::vector<std::uint8_t> bytes = ReadAll(Table("SENHA.DB"));
+  bytes[0x5C] = 0x9A;  // a password checksum
+  WriteAll(Table("SENHA.DB"), bytes);
+  EXPECT_FALSE(w.CheckIndex("DADOS", "SENHA.DB", ""));
+  EXPECT_EQ(Entries(w.dsIndices).back(), "-SENHA.DB.PrimaryKey");
+  EXPECT_FALSE(w.Table1.Active());
   EXPECT_TRUE(boxes_.Shown().empty());
 }
 

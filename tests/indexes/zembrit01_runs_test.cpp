@@ -261,6 +261,19 @@ TEST_F(IndexRunsWindowTest, SairDuringARunClosesOnceTheRunHasEndedUnlessAClickWi
   }
 }
 
+TEST_F(IndexRunsWindowTest, ATableWhoseDefinitionsCannotBeReadIsToldTwiceAndSkipped) {
+  engine::testing::WriteFile(Table("BROKEN.DB").string(), "not a table");
+  ShowOn("DADOS");
+  boxes_.Clear();
+  RunConfirmed(form_->btVerifica);
+  EXPECT_EQ(Boxes(), (Texts{"Confirmação: Confirma verificação dos índices de \"DADOS\" ?",
+                            "Informação: Não foi possível ler índices da tabela BROKEN.DB",
+                            "Informação: Não foi possível ler índices da tabela BROKEN.DB",
+                            "Informação: Verificação concluída!"}));
+  EXPECT_EQ(Entries(form_->dsIndices), kAllTicked);
+  EXPECT_EQ(Panels(), (Texts{"Verificados: 5/5", "Erros: 0", "Reindexados: 0"}));
+}
+
 TEST_F(IndexRunsWindowTest, AnAliasWhoseFolderCannotBeOpenedLeavesTheWindowIdleAndClosable) {
   ShowOn("DADOS");
   RunConfirmed(form_->btVerifica);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/access/index_defs.h"
+#include "engine/dbi.h"
+#include "engine/paradox/bytes.h"
 #include "engine/paradox/secondary_build.h"
 #include "engine/access/table.h"
 #include "tests/engine/engine_fixture.h"
@@ -219,9 +221,7 @@ TEST_F(TableIndexFolder, RefusedAddsRaiseTheirStatusAndWriteNothing) {
       {"ITEMS.DB", "ByCity", "City", {O::ixUnique}, "", DBIERR_KEYVIOL},
       {"OLD5.DB", "ByRef", "Ref", {O::ixUnique}, "", DBIERR_INDEXOPTIONS},
       {"OLD5.DB", "ByDay", "Day", {O::ixDescending}, "", DBIERR_INDEXOPTIONS},
-      {"OLD5.DB", "ByQty", "Qty", {O::ixCaseInsensitive}, "", DBIERR_INDEXOPTIONS},
       {"OLD3.DB", "ByNameCity", "Name;City", {}, "", DBIERR_INDEXOPTIONS},
-      {"FLAT4.DB", "City", "City", {}, "", DBIERR_NOTKEYED},
       {"MISSING.DB", "City", "City", {}, "", DBIERR_NOSUCHTABLE},
   };
   for (const Case& c : cases) {
@@ -305,24 +305,99 @@ TEST_F(TableIndexFolder, IndexUnderAnUncertainSortOrderIsCheckedAsASetAndNeverDr
   EXPECT_EQ(StatusOf([&] { t.AddIndex("Qty", "Qty", {}); }), DBIERR_NONE);
 }
 
-TEST_F(TableIndexFolder, AnIndexTheLevelCannotHoldAgainIsNeverDropped) {
-  // Other software wrote an index on a level-4 table without a key, which our writer refuses.
-  MakeItems(db(), {4, false});
-  paradox::SecondaryIndexSpec spec;
-  spec.name = "City";
-  spec.fields = {2};
-  spec.descending = {false};
-  spec.maintained = false;
-  std::string sortOrder;
-  ASSERT_EQ(paradox::BuildSecondaryIndex(db(), spec, "03", sortOrder), DBIERR_NONE);
+TEST_F(TableIndexFolder, TheLevelRulesAreThoseRealFilesShow) {
+  // Paradox wrote case-insensitive indexes on level-5 tables and indexes on level-4 tables
+  // without a key: both are added, open and are dropped like any other.
+  MakeItems(file("OLD5.DB"), {5, true});
+  MakeItems(file("FLAT4.DB"), {4, false});
+  struct Case {
+    const char* table;
+    const char* name;
+    const char* fields;
+    TIndexOptions options;
+  } cases[] = {
+      {"OLD5.DB", "ByQty", "Qty", {TIndexOption::ixCaseInsensitive}},
+      {"FLAT4.DB", "City", "City", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    TTable t;
+    t.SetTableName(file(c.table).string());
+    ASSERT_EQ(StatusOf([&] { t.AddIndex(c.name, c.fields, c.options); }), DBIERR_NONE);
+    t.SetIndexName(c.name);
+    EXPECT_EQ(StatusOf([&] { t.Open(); }), DBIERR_NONE);
+    t.Close();
+    t.SetIndexName("");
+    EXPECT_EQ(StatusOf([&] { t.DeleteIndex(c.name); }), DBIERR_NONE);
+    EXPECT_EQ(StatusOf([&] { t.AddIndex(c.name, c.fields, c.options); }), DBIERR_NONE);
+  }
+}
+
+TEST_F(TableIndexFolder, AnEmptyTableWhoseBlocksHoldNoRecordsHasSoundIndexes) {
+  // Paradox leaves emptied blocks in the chain with an add-data size of minus one record, and
+  // writes index trees of no levels over them: the table and its .X emptied so, and their .PX
+  // and .Y those of a table that never had records.
+  MakeItems(file("VAZIA.DB"), {7, true, 0});
+  TTable empty;
+  empty.SetTableName(file("VAZIA.DB").string());
+  empty.AddIndex("ByNameCity", "Name;City", {});
+  MakeItems(db(), {7, true, 60});
   TTable t;
   Name(t);
-  t.SetIndexName("City");
+  t.AddIndex("ByNameCity", "Name;City", {});
+  auto emptyEveryBlock = [](const std::filesystem::path& p) {
+    std::vector<std::uint8_t> b = ReadAll(p);
+    const unsigned headerSize = b[2] | b[3] << 8, rs = b[0] | b[1] << 8;
+    const std::size_t blockSize = 1024u * b[5];
+    paradox::StoreU32(b.data() + 0x06, 0);
+    for (std::size_t at = headerSize; at + blockSize <= b.size(); at += blockSize) {
+      paradox::StoreU16(b.data() + at + 4, static_cast<std::uint16_t>(-static_cast<int>(rs)));
+    }
+    WriteAll(p, b);
+  };
+  emptyEveryBlock(db());
+  emptyEveryBlock(file("ITEMS.XG0"));
+  for (const char* ext : {".PX", ".YG0"}) {
+    std::filesystem::copy_file(file((std::string("VAZIA") + ext).c_str()), file((std::string("ITEMS") + ext).c_str()),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  for (const char* index : {"", "ByNameCity"}) {
+    SCOPED_TRACE(index);
+    t.SetIndexName(index);
+    EXPECT_EQ(StatusOf([&] { t.Open(); }), DBIERR_NONE);
+    t.Close();
+  }
+  hTUSes session = 0;
+  ASSERT_EQ(TUInit(&session), DBIERR_NONE);
+  std::int32_t level = -1;
+  EXPECT_EQ(TUVerifyTable(session, db().c_str(), "PARADOX", "VERIFY.DB", 0, 0, &level),
+            DBIERR_NONE);
+  EXPECT_EQ(level, 0);
+  EXPECT_EQ(TUExit(session), DBIERR_NONE);
+}
+
+TEST_F(TableIndexFolder, AStaleBlockHintIsNoDamage) {
+  // The last field of each .X record names the table block that held the record when the index
+  // was written; Paradox leaves it stale when records move. Keys, order and .Y stay right.
+  MakeItems(db(), {7, true, 60});
+  TTable t;
+  Name(t);
+  t.AddIndex("ByNameCity", "Name;City", {});
+  std::vector<std::uint8_t> x = ReadAll(file("ITEMS.XG0"));
+  const unsigned headerSize = x[2] | x[3] << 8, rs = x[0] | x[1] << 8;
+  for (std::size_t r : {0u, 5u, 9u}) x[headerSize + 6 + r * rs + rs - 1] ^= 0x03;
+  WriteAll(file("ITEMS.XG0"), x);
+  t.SetIndexName("ByNameCity");
   EXPECT_EQ(StatusOf([&] { t.Open(); }), DBIERR_NONE);
+  EXPECT_TRUE(t.Active());
   t.Close();
-  EXPECT_EQ(StatusOf([&] { t.DeleteIndex("City"); }), DBIERR_NOTKEYED);
-  EXPECT_TRUE(std::filesystem::exists(file("ITEMS.X03")));
-  EXPECT_TRUE(std::filesystem::exists(file("ITEMS.Y03")));
+  hTUSes session = 0;
+  ASSERT_EQ(TUInit(&session), DBIERR_NONE);
+  std::int32_t level = -1;
+  EXPECT_EQ(TUVerifyTable(session, db().c_str(), "PARADOX", "VERIFY.DB", 0, 0, &level),
+            DBIERR_NONE);
+  EXPECT_EQ(level, 0);
+  EXPECT_EQ(TUExit(session), DBIERR_NONE);
 }
 
 TEST_F(TableIndexFolder, OrderIsCheckedWhereItIsCertain) {
@@ -369,9 +444,6 @@ TEST_F(TableIndexFolder, StaleAndDamagedIndexesFailToOpen) {
        "ByNameCity", DBIERR_INDEXOUTOFDATE},
       {"an .X record out of order", [&](const TempFolder& d) { records(d.path() / "ITEMS.XG0", 5); },
        "ByNameCity", DBIERR_INDEXCORRUPT},
-      {"an .X record pointing at another block",
-       [&](const TempFolder& d) { records(d.path() / "ITEMS.XG0", 5, -1); }, "ByNameCity",
-       DBIERR_INDEXOUTOFDATE},
       {"a damaged .Y entry", [&](const TempFolder& d) { records(d.path() / "ITEMS.YG0", 0); },
        "ByNameCity", DBIERR_INDEXOUTOFDATE},
       {"a .Y cut short", [](const TempFolder& d) {

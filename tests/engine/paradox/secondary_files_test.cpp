@@ -12,7 +12,7 @@
 #include "engine/paradox/secondary_build.h"
 #include "engine/paradox/secondary_check.h"
 #include "engine/paradox/secondary_index.h"
-#include "engine/paradox/secondary_tree.h"
+#include "engine/paradox/index_tree.h"
 #include "engine/paradox/table_reader.h"
 #include "engine/paradox/table_writer.h"
 #include "engine/paradox/value_codec.h"

@@ -79,6 +79,15 @@ TEST(ValueCodec, BcdDocumentedFormsAndText) {
   EXPECT_EQ(DecodeField(f, positive.data()), Value::Bytes("1.23"));
   EXPECT_EQ(DecodeField(f, negative.data()), Value::Bytes("-1.23"));
   EXPECT_EQ(DecodeField(f, zero.data()), Value::Bytes("0.00"));
+  // Without the flag bit 0x40 and without digits: blank, not a number of inverted nines;
+  // with digits it is still read as a number.
+  for (std::uint8_t first : {0x02, 0x82}) {
+    Bytes careless(17, 0);
+    careless[0] = first;
+    EXPECT_TRUE(DecodeField(f, careless.data()).is_null()) << int(first);
+    careless[16] = 0x01;
+    EXPECT_FALSE(DecodeField(f, careless.data()).is_null()) << int(first);
+  }
 
   // Text forms accepted and the text they read back as.
   const std::vector<std::pair<std::string, std::string>> accepted = {
@@ -149,7 +158,7 @@ TEST(ValueCodec, RefusesValuesTheTypeCannotHold) {
       {MakeField("s", FieldType::Short), Value::Int(-32768)},
       {MakeField("s", FieldType::Short), Value::Int(32768)},
       {MakeField("i", FieldType::Long), Value::Int(-2'147'483'648LL)},
-      {MakeField("d", FieldType::Date), Value::Int(0)},
+      {MakeField("d", FieldType::Date), Value::Int(-2'147'483'648LL)},
       {MakeField("d", FieldType::Date), Value::Int(3'652'060)},
       {MakeField("t", FieldType::Time), Value::Int(86'400'000)},
       {MakeField("t", FieldType::Time), Value::Int(-1)},

@@ -102,12 +102,15 @@ TEST_F(TableUtilityTest, RepeatedKeysAndImpossibleValuesAreSetAside) {
   });
   ASSERT_EQ(RebuildAsTheWindowDoes(session_, db), DBIERR_NONE);
   EXPECT_EQ(KeysOf(Result("KEYVIOL.DB")), std::vector<std::string>{KeyOf(2 * kPerBlock + 1)});
+  // The record with the impossible date stays, its date blank; as it was, it is also set aside.
   EXPECT_EQ(KeysOf(Result("PROBLEM.DB")), std::vector<std::string>{KeyOf(kPerBlock + 5)});
-  EXPECT_EQ(KeysOf(db).size(), std::size_t(kRecords - 2));
+  EXPECT_EQ(KeysOf(db).size(), std::size_t(kRecords - 1));
   const std::vector<ResultRow> errors = ReadResultTable(Result("Rebuild.DB"));
-  ASSERT_EQ(errors.size(), 1u);
+  ASSERT_EQ(errors.size(), 2u);
   EXPECT_EQ(errors[0].block, 2);
   EXPECT_EQ(errors[0].record, 6);
+  EXPECT_NE(errors[0].what.find("Dia"), std::string::npos) << errors[0].what;
+  EXPECT_NE(errors[1].what.find("199 registros"), std::string::npos) << errors[1].what;
 
   // A second rebuild, of a sound table now, replaces the result tables.
   ASSERT_EQ(RebuildAsTheWindowDoes(session_, db), DBIERR_NONE);

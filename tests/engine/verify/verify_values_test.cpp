@@ -62,12 +62,19 @@ TEST(VerifyValues, ImpossibleValuesOfEachType) {
     paradox::EncodeSortableDouble(v, b.data());
     return b;
   };
+  auto bcd = [](std::uint8_t first, std::uint8_t last) {
+    std::vector<std::uint8_t> b(17, 0);
+    b[0] = first;
+    b[16] = last;
+    return b;
+  };
   const double inf = std::numeric_limits<double>::infinity();
   const std::vector<Case> cases = {
       {"blank date", MakeField("D", FieldType::Date), {0, 0, 0, 0}, true},
       {"first day", MakeField("D", FieldType::Date), sortableInt(1), true},
       {"last day", MakeField("D", FieldType::Date), sortableInt(3652059), true},
-      {"day 0", MakeField("D", FieldType::Date), sortableInt(0), false},
+      {"day 0, the last day before year 1", MakeField("D", FieldType::Date), sortableInt(0), true},
+      {"a day long before year 1", MakeField("D", FieldType::Date), sortableInt(-400000), true},
       {"after the last day", MakeField("D", FieldType::Date), sortableInt(3652060), false},
       {"last millisecond", MakeField("T", FieldType::Time), sortableInt(86399999), true},
       {"a whole day", MakeField("T", FieldType::Time), sortableInt(86400000), false},
@@ -79,7 +86,12 @@ TEST(VerifyValues, ImpossibleValuesOfEachType) {
       {"negative infinite money", MakeField("M", FieldType::Money), sortableDouble(-inf), false},
       {"not a number", MakeField("N", FieldType::Number), sortableDouble(std::nan("")), false},
       {"timestamp of day 1", MakeField("@", FieldType::Timestamp), sortableDouble(86400000.0), true},
-      {"timestamp before day 1", MakeField("@", FieldType::Timestamp), sortableDouble(1.0), false},
+      {"timestamp before day 1", MakeField("@", FieldType::Timestamp), sortableDouble(1.0), true},
+      {"timestamp before year 1", MakeField("@", FieldType::Timestamp), sortableDouble(-8.64e9), true},
+      {"timestamp after the last day", MakeField("@", FieldType::Timestamp),
+       sortableDouble(3652060.0 * 86400000.0), false},
+      {"BCD without its flag and without digits", MakeField("#", FieldType::Bcd, 2), bcd(0x02, 0), true},
+      {"BCD without its flag, with digits", MakeField("#", FieldType::Bcd, 2), bcd(0x02, 0x12), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
