@@ -22,6 +22,7 @@
 #include "engine/session/tu_descriptor.h"
 #include "engine/rebuild/tu_rebuild_backup.h"
 #include "engine/rebuild/tu_rebuild_checks.h"
+#include "engine/rebuild/tu_rebuild_header_size.h"
 #include "engine/rebuild/tu_rebuild_keep_order.h"
 #include "engine/rebuild/tu_rebuild_salvage.h"
 #include "engine/rebuild/tu_rebuild_swap.h"
@@ -88,8 +89,10 @@ std::string SortOrderLabel(const paradox::TableHeader& h) {
 
 class Rebuild {
  public:
-  Rebuild(const fs::path& db, const paradox::TableStructure& t, const paradox::ReadOnlyFile& file)
-      : db_(db), t_(t), file_(file) {}
+  // `found`: what was already found about the table, reported whatever the passes find.
+  Rebuild(const fs::path& db, const paradox::TableStructure& t, const paradox::ReadOnlyFile& file,
+          const FindingList& found)
+      : db_(db), t_(t), file_(file), found_(found), errors_(found) {}
 
   // Writes the new table under its work names, and the key-violation, problem and error
   // tables; leaves the swap to the caller.
@@ -127,6 +130,7 @@ class Rebuild {
   unsigned lastPct_ = 0;
   paradox::TableWriter keyviol_;
   paradox::TableWriter problem_;
+  const FindingList found_;
   FindingList errors_;
   enum class Mb { Untried, Open, Missing } mbState_ = Mb::Untried;
   paradox::ReadOnlyFile mb_;
@@ -347,7 +351,7 @@ DBIResult Rebuild::Run(const paradox::TableSpec& spec, const fs::path& keyviolPa
   if (rc == DBIERR_UNKNOWNCOLLATION) {
     // The keys cannot be ordered under the table's sort order: once more, keeping the order
     // the file holds them in. The first pass's findings will be found again.
-    errors_ = FindingList{};
+    errors_ = found_;
     rc = Pass(spec, true, keyviolPath, problemPath);
     if (rc == DBIERR_NONE) {
       errors_.Report(Finding{FindingLevel::Note,
@@ -422,11 +426,32 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
 
   paradox::ReadOnlyFile file;
   paradox::TableStructure t;
-  if (DBIResult rc = paradox::OpenTableStructure(db, file, t); rc != DBIERR_NONE) return rc;
+  FindingList found;
+  std::string headerProblem;
+  if (DBIResult rc = paradox::OpenTableStructure(db, file, t, &headerProblem); rc != DBIERR_NONE) {
+    if (!headerProblem.empty()) {
+      found.Report(Finding{FindingLevel::Manual, headerProblem + ": a tabela não foi alterada",
+                           db.filename().string(), -1, -1});
+      WriteFindingTable(errorPath, found.rows());
+    }
+    return rc;
+  }
   if (t.header.encrypted()) return DBIERR_PASSWORDPROTECTED;
+  if (DBIResult rc = SettleHeaderSize(file, db.filename().string(), t, found); rc != DBIERR_NONE) {
+    return rc;
+  }
   paradox::TableSpec spec;
   if (DBIResult rc = SpecFromDescriptor(*pTblDesc, db, t, spec); rc != DBIERR_NONE) return rc;
 
+  {
+    FindingList refusal;
+    if (DBIResult rc = CheckTableMayBeReplaced(db, {backupPath.parent_path(), errorPath.parent_path()},
+                                               refusal);
+        rc != DBIERR_NONE) {
+      WriteFindingTable(errorPath, refusal.rows());
+      return rc;
+    }
+  }
   ReportProgress(kPhaseRebuild, 0);
   std::vector<fs::path> linked;
   if (DBIResult rc = BackupTable(db, backupPath, &linked); rc != DBIERR_NONE) return rc;
@@ -438,7 +463,7 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
     ~DetachOnExit() { (void)DetachBackup(linked); }
   } detach{linked};
 
-  Rebuild rebuild(db, t, file);
+  Rebuild rebuild(db, t, file, found);
   SwapPlan plan;
   const std::vector<paradox::SecondaryIndex> secondary = paradox::ListSecondaryIndexes(db, t.header);
   for (const fs::path& p : paradox::ListIndexFiles(db).unpaired) plan.removals.push_back(p);
@@ -506,7 +531,11 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
   }
   plan.renames.emplace_back(RebuildWorkFile(db, "DB"), db);
   discard(&plan);
-  if (DBIResult rc = InstallRebuiltTable(db, plan); rc != DBIERR_NONE) return rc;
+  if (DBIResult rc = InstallRebuiltTable(db, plan, rebuild.errors()); rc != DBIERR_NONE) {
+    discard(nullptr);
+    WriteFindingTable(errorPath, rebuild.errors().rows());
+    return rc;
+  }
   ReportProgress(kPhaseRebuild, 100);
   return DBIERR_NONE;
 }
