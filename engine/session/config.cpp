@@ -68,11 +68,14 @@ std::string AliasConfig::FolderDetail() const {
   return "alias " + name + (folder.empty() ? ", sem PATH" : ", pasta " + folder);
 }
 
+void EngineConfig::AddAlias(AliasConfig alias) {
+  byFoldedName_.emplace(FoldCase(alias.name), aliases.size());
+  aliases.push_back(std::move(alias));
+}
+
 const AliasConfig* EngineConfig::FindAlias(std::string_view aliasName) const {
-  for (const AliasConfig& alias : aliases) {
-    if (SameText(alias.name, aliasName)) return &alias;
-  }
-  return nullptr;
+  const auto found = byFoldedName_.find(FoldCase(aliasName));
+  return found == byFoldedName_.end() ? nullptr : &aliases[found->second];
 }
 
 std::string EngineConfigPath() {
@@ -121,7 +124,7 @@ DBIResult ReadEngineConfig(const std::string& path, EngineConfig& config) {
       config.unusableAliases.push_back(std::move(name));
       continue;
     }
-    config.aliases.push_back(ReadAlias(ini, section, std::move(name)));
+    config.AddAlias(ReadAlias(ini, section, std::move(name)));
   }
   return DBIERR_NONE;
 }
