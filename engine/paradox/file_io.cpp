@@ -122,6 +122,36 @@ DBIResult AtomicFile::Write(const void* data, std::size_t n) {
   return DBIERR_NONE;
 }
 
+DBIResult AtomicFile::WriteAt(std::uint64_t offset, const void* data, std::size_t n) {
+  if (fd_ < 0) return DBIERR_WRITEERR;
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    ssize_t w = ::pwrite(fd_, p, n, static_cast<off_t>(offset));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return DBIERR_WRITEERR;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+    offset += static_cast<std::uint64_t>(w);
+  }
+  return DBIERR_NONE;
+}
+
+DBIResult AtomicFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) const {
+  if (fd_ < 0) return DBIERR_READERR;
+  char* p = static_cast<char*>(buffer);
+  while (n > 0) {
+    ssize_t r = ::pread(fd_, p, n, static_cast<off_t>(offset));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return DBIERR_READERR;
+    p += r;
+    n -= static_cast<std::size_t>(r);
+    offset += static_cast<std::uint64_t>(r);
+  }
+  return DBIERR_NONE;
+}
+
 DBIResult AtomicFile::Flush() {
   if (fd_ < 0) return DBIERR_WRITEERR;
   int rc = ::fsync(fd_);

@@ -72,6 +72,16 @@ struct TableWriter::State {
   std::uint32_t autoIncrement = 0;
   std::vector<std::uint8_t> scratch;
 
+  // While the records come in key order, or the table has no key, each full block goes to the
+  // .DB's temporary file as soon as a record after it arrives: only about a block's worth of
+  // records is held. The first key out of order reads them back, and every record is held
+  // from then on, to be sorted.
+  std::unique_ptr<AtomicFile> stream;
+  std::size_t streamed = 0;             // records written to `stream`, the first ones
+  std::uint16_t blocksWritten = 0;
+  std::vector<std::uint8_t> firstKeys;  // each written block's first key, keyWidth bytes each
+  std::size_t headerSize = 0;           // of the header written ahead of the blocks
+
   const std::uint8_t* record(std::size_t i) const {
     return chunks[i / kRecordsPerChunk].get() + (i % kRecordsPerChunk) * recordSize;
   }
@@ -92,6 +102,112 @@ struct TableWriter::State {
       chunks.push_back(std::make_unique<std::uint8_t[]>(kRecordsPerChunk * recordSize));
     }
     return chunks.back().get() + (count % kRecordsPerChunk) * recordSize;
+  }
+  bool keyed() const { return spec.keyFieldCount > 0; }
+  unsigned blockSize() const { return spec.blockSizeKB * 1024u; }
+
+  FileHeaderLayout DbLayout() const {
+    return FreshTableLayout(path, spec, fileFields, version, sortOrderCode, textCodePage,
+                            autoIncrement);
+  }
+  // The .DB's header for the records held so far.
+  DBIResult DbHeader(std::vector<std::uint8_t>& header) const {
+    if (DBIResult rc = BuildFileHeader(DbLayout(), header); rc != DBIERR_NONE) return rc;
+    SetChainCounts(header, ChainCounts{static_cast<std::uint32_t>(count),
+                                       static_cast<std::uint16_t>(BlocksFor(count, capacity)), 0,
+                                       0});
+    return DBIERR_NONE;
+  }
+
+  // Whether the record's key may join the table: DBIERR_UNKNOWNCOLLATION for an alpha key
+  // whose place is not certain, DBIERR_KEYVIOL for one already there. `guard` takes the
+  // record's alpha keys; `hashKeys` tells that the key set must take the record, under `keyHash`.
+  DBIResult CheckKey(const std::uint8_t* rec, KeyOrderGuard& guard, bool& hashKeys,
+                     std::uint64_t& keyHash) {
+    if (!keyed()) return DBIERR_NONE;
+    for (std::size_t i : alphaKeyFields) {
+      const char* at = reinterpret_cast<const char*>(rec + offsets[i]);
+      std::string_view text(at, strnlen(at, fileFields[i].size));
+      if (!guard.Accept(text)) return DBIERR_UNKNOWNCOLLATION;
+    }
+    int order = 1;  // of this key against the last record's
+    if (inKeyOrder && count > 0) order = std::memcmp(rec, record(count - 1), keyWidth);
+    if (order == 0) return DBIERR_KEYVIOL;
+    if (!inKeyOrder || order < 0) {
+      if (streamed > 0) {
+        if (DBIResult rc = ReadBackStreamed(); rc != DBIERR_NONE) return rc;
+      }
+      hashKeys = true;
+      keyHash = KeySet::Hash(rec, keyWidth);
+      if (IndexKeys().Contains(rec, keyWidth, keyHash, KeyAt())) return DBIERR_KEYVIOL;
+    }
+    return DBIERR_NONE;
+  }
+
+  // Takes an accepted record in.
+  DBIResult Store(const std::uint8_t* rec, bool hashKeys, std::uint64_t keyHash,
+                  const KeyOrderGuard& guard, std::uint32_t autoInc) {
+    std::memcpy(NewRecord(), rec, recordSize);
+    if (hashKeys) {
+      inKeyOrder = false;
+      keys.Insert(keyHash, static_cast<std::uint32_t>(count));
+    }
+    ++count;
+    this->guard = guard;
+    autoIncrement = autoInc;
+    return StreamFullBlocks();
+  }
+
+  // Writes the full blocks that have a record after them, while that is allowed.
+  DBIResult StreamFullBlocks() {
+    while ((!keyed() || inKeyOrder) && count - streamed > capacity) {
+      if (!stream) {
+        stream = std::make_unique<AtomicFile>();
+        std::vector<std::uint8_t> header;
+        if (DBIResult rc = stream->Begin(path); rc != DBIERR_NONE) return rc;
+        if (DBIResult rc = DbHeader(header); rc != DBIERR_NONE) return rc;
+        if (DBIResult rc = stream->Write(header.data(), header.size()); rc != DBIERR_NONE) return rc;
+        headerSize = header.size();
+      }
+      const std::size_t first = streamed;
+      const auto number = static_cast<std::uint16_t>(blocksWritten + 1);
+      if (DBIResult rc = WriteBlocks(*stream, blockSize(), recordSize, capacity, capacity,
+                                     [&](std::size_t i) { return record(first + i); }, number,
+                                     static_cast<std::uint16_t>(number + 1), nullptr);
+          rc != DBIERR_NONE) {
+        return rc;
+      }
+      firstKeys.insert(firstKeys.end(), record(first), record(first) + keyWidth);
+      streamed += capacity;
+      ++blocksWritten;
+      for (std::size_t c = (first / kRecordsPerChunk); (c + 1) * kRecordsPerChunk <= streamed; ++c) {
+        chunks[c].reset();
+      }
+    }
+    return DBIERR_NONE;
+  }
+
+  // Holds every record again: the written ones read back from their blocks.
+  DBIResult ReadBackStreamed() {
+    std::vector<std::uint8_t> block(blockSize());
+    for (std::size_t b = 0; b < blocksWritten; ++b) {
+      if (DBIResult rc = stream->ReadAt(headerSize + b * blockSize(), block.data(), block.size());
+          rc != DBIERR_NONE) {
+        return rc;
+      }
+      for (unsigned r = 0; r < capacity; ++r) {
+        const std::size_t i = b * capacity + r;
+        auto& chunk = chunks[i / kRecordsPerChunk];
+        if (!chunk) chunk = std::make_unique<std::uint8_t[]>(kRecordsPerChunk * recordSize);
+        std::memcpy(chunk.get() + (i % kRecordsPerChunk) * recordSize,
+                    block.data() + 6 + std::size_t(r) * recordSize, recordSize);
+      }
+    }
+    stream.reset();  // its temporary file goes
+    streamed = 0;
+    blocksWritten = 0;
+    firstKeys.clear();
+    return DBIERR_NONE;
   }
 };
 
@@ -198,21 +314,7 @@ DBIResult TableWriter::Add(const std::vector<Value>& values, const std::uint8_t*
   KeyOrderGuard guard = s.guard;
   std::uint64_t keyHash = 0;
   bool hashKeys = false;
-  if (s.spec.keyFieldCount > 0) {
-    for (std::size_t i : s.alphaKeyFields) {
-      const char* at = reinterpret_cast<const char*>(rec + s.offsets[i]);
-      std::string_view text(at, strnlen(at, fields[i].size));
-      if (!guard.Accept(text)) return DBIERR_UNKNOWNCOLLATION;
-    }
-    int order = 1;  // of this key against the last record's
-    if (s.inKeyOrder && s.count > 0) order = std::memcmp(rec, s.record(s.count - 1), s.keyWidth);
-    if (order == 0) return DBIERR_KEYVIOL;
-    if (!s.inKeyOrder || order < 0) {
-      hashKeys = true;
-      keyHash = KeySet::Hash(rec, s.keyWidth);
-      if (s.IndexKeys().Contains(rec, s.keyWidth, keyHash, s.KeyAt())) return DBIERR_KEYVIOL;
-    }
-  }
+  if (DBIResult rc = s.CheckKey(rec, guard, hashKeys, keyHash); rc != DBIERR_NONE) return rc;
 
   // Blob values last, once the record is known to be accepted.
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -226,15 +328,7 @@ DBIResult TableWriter::Add(const std::vector<Value>& values, const std::uint8_t*
     if (DBIResult rc = s.mb.Put(f, values[i].as_bytes(), at); rc != DBIERR_NONE) return rc;
   }
 
-  std::memcpy(s.NewRecord(), rec, s.recordSize);
-  if (hashKeys) {
-    s.inKeyOrder = false;
-    s.keys.Insert(keyHash, static_cast<std::uint32_t>(s.count));
-  }
-  ++s.count;
-  s.guard = guard;
-  s.autoIncrement = autoInc;
-  return DBIERR_NONE;
+  return s.Store(rec, hashKeys, keyHash, guard, autoInc);
 }
 
 DBIResult TableWriter::Finish() {
@@ -244,31 +338,39 @@ DBIResult TableWriter::Finish() {
   const bool keyed = s.spec.keyFieldCount > 0;
   const unsigned blockSize = s.spec.blockSizeKB * 1024u;
 
-  std::vector<const std::uint8_t*> order(s.count);
-  for (std::size_t i = 0; i < s.count; ++i) order[i] = s.record(i);
+  // The records not written yet, in key order.
+  std::vector<const std::uint8_t*> order(s.count - s.streamed);
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = s.record(s.streamed + i);
   if (keyed && !s.inKeyOrder) {
     const unsigned kw = s.keyWidth;
     std::sort(order.begin(), order.end(), [kw](const std::uint8_t* a, const std::uint8_t* b) {
       return std::memcmp(a, b, kw) < 0;
     });
   }
-  const std::size_t dataBlocks = BlocksFor(s.count, s.capacity);
 
-  // The .DB.
-  const FileHeaderLayout layout = FreshTableLayout(s.path, s.spec, s.fileFields, s.version,
-                                                   s.sortOrderCode, s.textCodePage,
-                                                   s.autoIncrement);
+  // The .DB: its header, written ahead of the blocks when they went out as the records came,
+  // now with the final counts.
+  const FileHeaderLayout layout = s.DbLayout();
   std::vector<std::uint8_t> dbHeader;
-  if (DBIResult rc = BuildFileHeader(layout, dbHeader); rc != DBIERR_NONE) return rc;
-  SetChainCounts(dbHeader, ChainCounts{static_cast<std::uint32_t>(s.count),
-                                       static_cast<std::uint16_t>(dataBlocks), 0, 0});
-
-  AtomicFile db;
+  if (DBIResult rc = s.DbHeader(dbHeader); rc != DBIERR_NONE) return rc;
+  std::unique_ptr<AtomicFile> written = std::move(s.stream);
+  AtomicFile fresh;
+  AtomicFile& db = written ? *written : fresh;
   std::vector<BlockSummary> summary;
-  if (DBIResult rc = db.Begin(s.path); rc != DBIERR_NONE) return rc;
-  if (DBIResult rc = db.Write(dbHeader.data(), dbHeader.size()); rc != DBIERR_NONE) return rc;
-  if (DBIResult rc = WriteBlocks(db, blockSize, s.recordSize, s.capacity, s.count,
-                                 [&](std::size_t i) { return order[i]; }, 1, 0,
+  if (written) {
+    if (dbHeader.size() != s.headerSize) return DBIERR_WRITEERR;
+    if (DBIResult rc = db.WriteAt(0, dbHeader.data(), dbHeader.size()); rc != DBIERR_NONE) return rc;
+    for (std::uint16_t b = 0; keyed && b < s.blocksWritten; ++b) {
+      summary.push_back(BlockSummary{static_cast<std::uint16_t>(b + 1),
+                                     s.firstKeys.data() + std::size_t(b) * s.keyWidth, s.capacity});
+    }
+  } else {
+    if (DBIResult rc = db.Begin(s.path); rc != DBIERR_NONE) return rc;
+    if (DBIResult rc = db.Write(dbHeader.data(), dbHeader.size()); rc != DBIERR_NONE) return rc;
+  }
+  if (DBIResult rc = WriteBlocks(db, blockSize, s.recordSize, s.capacity, order.size(),
+                                 [&](std::size_t i) { return order[i]; },
+                                 static_cast<std::uint16_t>(s.blocksWritten + 1), 0,
                                  keyed ? &summary : nullptr);
       rc != DBIERR_NONE) {
     return rc;

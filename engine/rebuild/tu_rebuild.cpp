@@ -136,6 +136,8 @@ class Rebuild {
   paradox::ReadOnlyFile mb_;
   std::vector<Value> values_;
   bool keepMb_ = false;
+  bool anyBlob_ = false;
+  RecordValueChecks valueChecks_;  // the value tests of a record, for carrying it as it is
   std::vector<Value> stored_;
   std::vector<bool> unread_;    // fields of the record in hand that could not be decoded
   std::uint64_t visited_ = 0;   // records the blocks hold
@@ -199,6 +201,19 @@ const std::vector<Value>& Rebuild::WithStoredBlobs(const SalvagedRecord& rec) {
 // only when it cannot be placed: its key cannot be read, it repeats a key, or it breaks a
 // validity check.
 DBIResult Rebuild::Carry(const SalvagedRecord& rec) {
+  // A record of a table without blobs whose every value is sound, and which keeps the
+  // validity checks, goes over as its stored bytes. One the new table does not take so (a
+  // repeated key) is decoded below, as any other record.
+  if (!keepOrder_ && !anyBlob_ && valueChecks_.RecordSound(rec.data) &&
+      (checks_.empty() || BrokenValidityCheck(checks_, t_, rec.data).empty())) {
+    values_.resize(t_.header.fields.size());  // consulted for blobs only, which it has none of
+    const DBIResult rc = table_.AppendStored(rec.data, values_);
+    if (rc == DBIERR_NONE) {
+      ++carried_;
+      return DBIERR_NONE;
+    }
+    if (rc != DBIERR_KEYVIOL) return rc;
+  }
   const auto& fields = t_.header.fields;
   values_.resize(fields.size());
   unread_.assign(fields.size(), false);
@@ -231,7 +246,10 @@ DBIResult Rebuild::Carry(const SalvagedRecord& rec) {
     // record that goes elsewhere takes the blob's contents.
     const std::vector<Value>& row = keepMb_ ? WithStoredBlobs(rec) : values_;
     const DBIResult rc = keepOrder_ ? kept_.Append(row) : table_.Append(row);
-    if (rc == DBIERR_UNKNOWNCOLLATION || rc == DBIERR_TABLEFULL) return rc;
+    if (rc == DBIERR_UNKNOWNCOLLATION || rc == DBIERR_TABLEFULL || rc == DBIERR_WRITEERR ||
+        rc == DBIERR_READERR) {
+      return rc;
+    }
     if (rc == DBIERR_NONE) {
       ++carried_;
       placed = true;
@@ -273,9 +291,10 @@ DBIResult Rebuild::Pass(const paradox::TableSpec& spec, bool keepOrder,
   // Every blob the new table carries is one read soundly from the table's .MB: the file stays
   // as it is and the new records point into it, so the data file and the blob file beside it
   // match at every moment of the swap.
-  bool anyBlob = false;
-  for (const FieldDef& f : t_.header.fields) anyBlob = anyBlob || paradox::IsBlobType(f.type);
-  keepMb_ = anyBlob && paradox::FindCompanion(db_, "MB").has_value();
+  anyBlob_ = false;
+  for (const FieldDef& f : t_.header.fields) anyBlob_ = anyBlob_ || paradox::IsBlobType(f.type);
+  keepMb_ = anyBlob_ && paradox::FindCompanion(db_, "MB").has_value();
+  valueChecks_ = RecordValueChecks(t_.header.fields, t_.offsets);
   if (keepMb_ && keepOrder) kept_.KeepBlobFile();
   if (keepMb_ && !keepOrder) table_.KeepBlobFile();
   if (DBIResult rc = keyviol_.Create(keyviolPath, loose, paradox::IfExists::Replace); rc != DBIERR_NONE) {

@@ -278,3 +278,80 @@ TEST(WriterRules, AutoIncrementNumbersAndTheHeaderCounter) {
 
 }  // namespace
 }  // namespace engine::paradox
+
+namespace engine::paradox {
+namespace {
+
+// Blocks written as keys come in order, and records held and sorted at the end, give the same
+// files: keys in order, in reverse, and in order but for the last, which goes first.
+TEST(WriterRules, TheSameFilesWhetherBlocksGoOutAsRecordsComeOrAtTheEnd) {
+  TableSpec spec;
+  spec.blockSizeKB = 1;
+  spec.keyFieldCount = 1;
+  spec.fields = {MakeField("Id", FieldType::Long), MakeField("Nome", FieldType::Alpha, 20)};
+  const int perBlock = (1024 - 6) / 24;
+  auto write = [&](const std::filesystem::path& db, const std::vector<int>& keys) {
+    TableWriter w;
+    ASSERT_EQ(w.Create(db, spec), DBIERR_NONE);
+    for (int k : keys) {
+      ASSERT_EQ(w.Append({Value::Int(k), Value::Bytes("N" + std::to_string(k))}), DBIERR_NONE);
+    }
+    ASSERT_EQ(w.Finish(), DBIERR_NONE);
+  };
+  for (int n : {0, 1, perBlock, perBlock + 1, 2 * perBlock, 2 * perBlock + 1, 5 * perBlock + 3}) {
+    SCOPED_TRACE(::testing::Message() << n << " records");
+    std::vector<int> ascending(n);
+    for (int i = 0; i < n; ++i) ascending[i] = i + 1;
+    std::vector<int> descending(ascending.rbegin(), ascending.rend());
+    std::vector<int> lastFirst = ascending;
+    if (n > 1) std::rotate(lastFirst.begin(), lastFirst.begin() + 1, lastFirst.end());
+    TempDir dir;
+    write(dir / "A.DB", ascending);
+    write(dir / "D.DB", descending);
+    write(dir / "L.DB", lastFirst);
+    for (const char* ext : {".DB", ".PX"}) {
+      SCOPED_TRACE(ext);
+      const auto a = testing::ReadAll(dir / (std::string("A") + ext));
+      // The header names its own table: compared past it.
+      TableHeader h;
+      ASSERT_EQ(ReadTableHeader(dir / (std::string("A") + ext), h), DBIERR_NONE);
+      for (const char* other : {"D", "L"}) {
+        const auto b = testing::ReadAll(dir / (std::string(other) + ext));
+        ASSERT_EQ(a.size(), b.size()) << other;
+        EXPECT_TRUE(std::equal(a.begin() + h.headerSize, a.end(), b.begin() + h.headerSize))
+            << other;
+        TableHeader hb;
+        ASSERT_EQ(ReadTableHeader(dir / (std::string(other) + ext), hb), DBIERR_NONE);
+        EXPECT_EQ(hb.numRecords, h.numRecords);
+        EXPECT_EQ(hb.fileBlocks, h.fileBlocks);
+        EXPECT_EQ(hb.lastBlock, h.lastBlock);
+      }
+    }
+    std::vector<testing::Record> back;
+    ASSERT_EQ(testing::ReadRecords(dir / "A.DB", back), DBIERR_NONE);
+    ASSERT_EQ(back.size(), std::size_t(n));
+    for (int i = 0; i < n; ++i) EXPECT_EQ(back[i][0], Value::Int(i + 1));
+  }
+}
+
+TEST(WriterRules, AKeyRepeatedAfterItsBlockWentOutIsRefusedAndAnAbandonedTableLeavesNothing) {
+  TempDir dir;
+  TableSpec spec;
+  spec.blockSizeKB = 1;
+  spec.keyFieldCount = 1;
+  spec.fields = {MakeField("Id", FieldType::Long)};
+  {
+    TableWriter w;
+    ASSERT_EQ(w.Create(dir / "T.DB", spec), DBIERR_NONE);
+    for (int k = 1; k <= 2000; ++k) ASSERT_EQ(w.Append({Value::Int(k)}), DBIERR_NONE);
+    EXPECT_EQ(w.Append({Value::Int(3)}), DBIERR_KEYVIOL);  // its block was written long ago
+    EXPECT_EQ(w.Append({Value::Int(2000)}), DBIERR_KEYVIOL);
+    EXPECT_EQ(w.Append({Value::Int(0)}), DBIERR_NONE);
+    EXPECT_EQ(w.Append({Value::Int(1500)}), DBIERR_KEYVIOL);
+    EXPECT_EQ(w.recordCount(), 2001u);
+  }  // abandoned: its temporary file goes with it
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+}  // namespace
+}  // namespace engine::paradox

@@ -3,6 +3,7 @@
 // verifies sound.
 #include <gtest/gtest.h>
 
+#include "engine/paradox/bytes.h"
 #include "tests/engine/paradox/table_fixtures.h"
 #include "tests/engine/rebuild_fixture.h"
 
@@ -51,6 +52,50 @@ INSTANTIATE_TEST_SUITE_P(Levels, RebuildLevelTest,
                            return "level" + std::to_string(info.param.level) +
                                   (info.param.keyed ? "_keyed" : "_unkeyed");
                          });
+
+// Records whose every value is sound go over byte for byte, whatever their encoding: a -0.0
+// keeps its own bytes, which decoding and encoding again would make +0.0. A record with bytes
+// after its text's end goes over without them.
+TEST_F(TableUtilityTest, SoundRecordsGoOverAsTheirStoredBytes) {
+  using paradox::FieldType;
+  using paradox::MakeField;
+  using paradox::Value;
+  paradox::TableSpec spec;
+  spec.blockSizeKB = 1;
+  spec.keyFieldCount = 1;
+  spec.fields = {MakeField("Id", FieldType::Long), MakeField("Valor", FieldType::Number),
+                 MakeField("Nome", FieldType::Alpha, 10)};
+  const fs::path db = dataDir_ / "VALORES.DB";
+  std::vector<paradox::testing::Record> rows;
+  for (int i = 0; i < 200; ++i) {
+    rows.push_back({Value::Int(i + 1), Value::Double(i * 0.5), Value::Bytes("N" + std::to_string(i))});
+  }
+  ASSERT_EQ(paradox::testing::WriteTable(db, spec, rows), DBIERR_NONE);
+  constexpr std::size_t kRecord = 22, kValor = 4, kNome = 12;
+  auto recordAt = [&](std::vector<std::uint8_t>& b, int block, int pos) {
+    return paradox::LoadU16(b.data() + 2) + std::size_t(block) * 1024 + 6 + pos * kRecord;
+  };
+  Edit(db, [&](auto& b) {
+    std::fill_n(b.begin() + recordAt(b, 1, 3) + kValor, 8, 0xFF);  // -0.0 as its sign bit stored
+    b[recordAt(b, 1, 3) + kValor] = 0x7F;
+    b[recordAt(b, 2, 4) + kNome + 8] = 'x';  // after the text's end
+  });
+  const std::vector<std::uint8_t> before = ReadAll(db);
+  ASSERT_EQ(RebuildAsTheWindowDoes(session_, db), DBIERR_NONE);
+  std::vector<std::uint8_t> after = ReadAll(db);
+  auto bytesOf = [&](std::vector<std::uint8_t>& b, int block, int pos) {
+    const std::size_t at = recordAt(b, block, pos);
+    return std::vector<std::uint8_t>(b.begin() + at, b.begin() + at + kRecord);
+  };
+  std::vector<std::uint8_t> old = before;
+  EXPECT_EQ(bytesOf(after, 1, 3), bytesOf(old, 1, 3));
+  std::vector<std::uint8_t> cleaned = bytesOf(old, 2, 4);
+  cleaned[kNome + 8] = 0;
+  EXPECT_EQ(bytesOf(after, 2, 4), cleaned);
+  std::int32_t verified = -1;
+  ASSERT_EQ(Verify(db, verified), DBIERR_NONE);
+  EXPECT_EQ(verified, 0);
+}
 
 }  // namespace
 }  // namespace engine::testing
