@@ -201,6 +201,7 @@ const std::vector<Value>& Rebuild::WithStoredBlobs(const SalvagedRecord& rec) {
 // only when it cannot be placed: its key cannot be read, it repeats a key, or it breaks a
 // validity check.
 DBIResult Rebuild::Carry(const SalvagedRecord& rec) {
+  ++visited_;
   // A record of a table without blobs whose every value is sound, and which keeps the
   // validity checks, goes over as its stored bytes. One the new table does not take so (a
   // repeated key) is decoded below, as any other record.
@@ -217,7 +218,6 @@ DBIResult Rebuild::Carry(const SalvagedRecord& rec) {
   const auto& fields = t_.header.fields;
   values_.resize(fields.size());
   unread_.assign(fields.size(), false);
-  ++visited_;
   bool whole = true, keyRead = true;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     std::string why;
@@ -311,7 +311,25 @@ DBIResult Rebuild::Pass(const paradox::TableSpec& spec, bool keepOrder,
         if (pct > lastPct_) ReportProgress(kPhaseRebuild, static_cast<std::uint16_t>(lastPct_ = pct));
       });
   if (walk != DBIERR_NONE) return walk;
-  if (DBIResult rc = keepOrder ? kept_.Finish() : table_.Finish(); rc != DBIERR_NONE) return rc;
+  // A key repeated across the records the new table sorted on disk comes back here: the later
+  // record goes to the key-violation table.
+  auto repeated = [this](const std::uint8_t* stored) {
+    --carried_;
+    const auto& fields = t_.header.fields;
+    values_.resize(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      std::string why;
+      (void)Decode(i, stored + t_.offsets[i], values_[i], why);  // sound when it was taken
+    }
+    if (keyviol_.Append(values_) == DBIERR_NONE) {
+      ++setAside_;
+    } else {
+      Lost("registro com chave repetida que não pôde ir para " + keyviolName_);
+    }
+  };
+  if (DBIResult rc = keepOrder ? kept_.Finish() : table_.Finish(repeated); rc != DBIERR_NONE) {
+    return rc;
+  }
   if (DBIResult rc = keyviol_.Finish(); rc != DBIERR_NONE) return rc;
   return problem_.Finish();
 }
