@@ -25,10 +25,10 @@ int main(int argc, char** argv) {
   }
   const auto bytes = std::filesystem::file_size(cfg);
 
-  // The machine may be busy: each step runs five times, and its quickest run counts.
+  // The machine may be busy: each step runs fifteen times, and its quickest run counts.
   auto quickest = [](const std::function<std::uint64_t()>& step) {
     bench::Figures best = bench::Measure(step);
-    for (int i = 1; i < 5; ++i) {
+    for (int i = 1; i < 15; ++i) {
       const bench::Figures f = bench::Measure(step);
       if (f.ok && (!best.ok || f.seconds < best.seconds)) best = f;
     }

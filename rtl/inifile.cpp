@@ -80,13 +80,13 @@ class FoldedBytes {
   bool afterC3_ = false;
 };
 
-// Orders names as their folded bytes order, blanks around them ignored, so that lookups
-// match without regard to case and make no copies.
+// Orders names as their folded bytes order, so that lookups match without regard to case and
+// make no copies. Names are compared as given: the blanks around them are trimmed before.
 struct FoldedLess {
   using is_transparent = void;
   bool operator()(std::string_view a, std::string_view b) const {
-    FoldedBytes x(TrimView(a));
-    FoldedBytes y(TrimView(b));
+    FoldedBytes x(a);
+    FoldedBytes y(b);
     for (;;) {
       unsigned char cx = 0;
       unsigned char cy = 0;
@@ -281,7 +281,7 @@ struct Section {
   }
   // The line of the first occurrence of the key, if any.
   std::optional<std::size_t> Find(const std::string& key) const {
-    const auto found = keys.find(std::string_view(key));
+    const auto found = keys.find(TrimView(key));
     if (found == keys.end()) return std::nullopt;
     return found->second;
   }
@@ -318,7 +318,7 @@ struct TIniFile::Document {
   }
 
   const Section* Find(const std::string& name) const {
-    const auto found = byName.find(std::string_view(name));
+    const auto found = byName.find(TrimView(name));
     return found == byName.end() ? nullptr : &sections[found->second];
   }
 

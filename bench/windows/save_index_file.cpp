@@ -1,6 +1,8 @@
 // SaveIndexFile over an alias of 400 tables with 5 indexes each (the primary and four
 // secondary ones), beside the same work with the file's bytes written in one write: the
-// definitions read from every table, then the bytes put in the file at once. Aim: within 3x.
+// definitions read from every table, then the bytes put in the file at once; and the file's
+// part alone, the gathered entries written as one INI replacement beside one write of the
+// same bytes. Aim: within 3x.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -12,6 +14,7 @@
 #include "engine/access/dbtables.h"
 #include "engine/access/table.h"
 #include "indexes/reind02.h"
+#include "rtl/inifile.h"
 
 int main(int argc, char** argv) {
   const int tables = argc > 1 ? std::atoi(argv[1]) : 400;
@@ -66,17 +69,39 @@ int main(int argc, char** argv) {
     out.flush();
     return static_cast<std::uint64_t>(bytes.size());
   });
+  // The file's part alone: the same entries handed to the INI file at once, beside one write.
+  std::vector<rtl::TIniEntry> entries;
+  {
+    const rtl::TIniFile ini(saved);
+    std::vector<std::string> sections, lines;
+    ini.ReadSections(sections);
+    for (const std::string& section : sections) {
+      ini.ReadSectionValues(section, lines);
+      for (const std::string& line : lines) {
+        const auto eq = line.find('=');
+        entries.push_back({section, line.substr(0, eq), line.substr(eq + 1)});
+      }
+    }
+  }
+  const std::string gathered = (scratch.path / "gathered.ini").string();
+  const bench::Figures entriesAtOnce = bench::Measure([&] {
+    std::filesystem::remove(gathered);
+    rtl::TIniFile(gathered).WriteStrings(entries);
+    return static_cast<std::uint64_t>(std::filesystem::file_size(gathered));
+  });
   const bench::Figures saveAgain = bench::Measure([&] {
     SaveIndexFile("BENCH", saved);
     return static_cast<std::uint64_t>(std::filesystem::file_size(saved));
   });
-  const std::uint64_t entries = static_cast<std::uint64_t>(tables) * 5;
+  const std::uint64_t count = entries.size();
   std::printf("%d tables, %llu entries, %zu bytes\n", tables,
-              static_cast<unsigned long long>(entries), bytes.size());
-  bench::Print("the bytes in one write", writeOnce, entries, bytes.size());
-  bench::Print("definitions read, one write", readAndWriteOnce, entries, bytes.size());
-  bench::Print("SaveIndexFile, new file", save, entries, bytes.size(), &readAndWriteOnce);
-  bench::Print("SaveIndexFile, into the saved file", saveAgain, entries, bytes.size(),
+              static_cast<unsigned long long>(count), bytes.size());
+  bench::Print("the bytes in one write", writeOnce, count, bytes.size());
+  bench::Print("the entries, one INI replacement", entriesAtOnce, count, bytes.size(),
+               &writeOnce);
+  bench::Print("definitions read, one write", readAndWriteOnce, count, bytes.size());
+  bench::Print("SaveIndexFile, new file", save, count, bytes.size(), &readAndWriteOnce);
+  bench::Print("SaveIndexFile, into the saved file", saveAgain, count, bytes.size(),
                &readAndWriteOnce);
   return save.ok && saveAgain.ok && readAndWriteOnce.ok && writeOnce.ok ? 0 : 1;
 }

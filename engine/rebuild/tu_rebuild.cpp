@@ -396,6 +396,21 @@ DBIResult Rebuild::Run(const paradox::TableSpec& spec, const fs::path& keyviolPa
   return DBIERR_NONE;
 }
 
+// Why the keys of a secondary index over the table at `db` have no certain order: the folding
+// of a case-insensitive index where its keys would be certain with case kept, else the sort
+// order `sortOrder`.
+std::string WhyKeysCannotBeOrdered(const fs::path& db, const paradox::SecondaryIndexSpec& spec,
+                                   const std::string& sortOrder) {
+  paradox::SecondaryIndexSpec withCase = spec;
+  withCase.caseInsensitive = false;
+  std::string unused;
+  if (spec.caseInsensitive && paradox::CheckKeysCanBeOrdered(db, withCase, unused) == DBIERR_NONE) {
+    return "sem distinção de maiúsculas e minúsculas, a ordem das chaves depende da caixa das "
+           "letras, que o motor não sabe igualar";
+  }
+  return "a ordem das chaves sob a ordenação " + sortOrder + " não é certa";
+}
+
 // The file of the table for `ext` as spelled on disk, or the spelling the new one gets.
 fs::path InstalledName(const fs::path& db, const std::string& ext) {
   if (auto found = paradox::FindCompanion(db, ext)) return *found;
@@ -503,8 +518,11 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
   }
   file.Close();
 
-  // Each secondary index is built anew over the new table; one that cannot be leaves the
-  // table (its old files would not match the new blocks) and stays in the backup.
+  // Each secondary index is built anew over the new table. A sound one whose keys the engine
+  // cannot order refuses the rebuild while the table is still untouched: it would be lost
+  // otherwise.
+  // A damaged one leaves the table (its old files would not match the new blocks) and stays in
+  // the backup.
   const fs::path workDb = RebuildWorkFile(db, "DB");
   for (const paradox::SecondaryIndex& index : secondary) {
     const std::string x = (index.spec.composite ? "XG" : "X") + index.suffix;
@@ -513,6 +531,16 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
     DBIResult built = index.data.empty() || index.tree.empty()
                           ? DBIResult(DBIERR_INDEXCORRUPT)
                           : paradox::BuildSecondaryIndex(workDb, index.spec, index.suffix, sortOrder);
+    if (built == DBIERR_UNKNOWNCOLLATION) {
+      rebuild.errors().Report(Finding{FindingLevel::Manual,
+                                      "o índice " + index.spec.name + " não pode ser escrito de novo: " +
+                                          WhyKeysCannotBeOrdered(workDb, index.spec, sortOrder) +
+                                          "; a tabela não foi alterada",
+                                      index.data.filename().string(), -1, -1});
+      WriteFindingTable(errorPath, rebuild.errors().rows());
+      discard(nullptr);
+      return built;
+    }
     std::error_code ec;
     if (built == DBIERR_NONE && fs::exists(RebuildWorkFile(db, x), ec) &&
         fs::exists(RebuildWorkFile(db, y), ec)) {

@@ -64,7 +64,10 @@ DBIResult CheckWritableFolder(const fs::path& dir, FindingReporter& why) {
 
 DBIResult CheckReplaceable(const fs::path& file, const fs::path& tableDir, FindingReporter& why) {
   const fs::path dir = FolderOf(file);
-  const std::string name = file.filename().string();
+  // A file outside the table's folder (where a link leads) is named by its whole path.
+  std::error_code ec;
+  const std::string name =
+      fs::equivalent(dir, tableDir, ec) ? file.filename().string() : file.string();
   struct stat st {};
   if (::lstat(file.c_str(), &st) != 0) return CheckWritableFolder(dir, why);
   struct stat target = st;

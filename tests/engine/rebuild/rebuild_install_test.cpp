@@ -298,5 +298,30 @@ TEST_F(RebuildInstallTest, ATableFileThatIsALinkKeepsItsLinkAndItsTargetIsReplac
   }
 }
 
+TEST_F(RebuildInstallTest, ALinkIntoAnotherFileSystemIsRefusedUntouched) {
+  // A rename cannot put the new file there; the test needs a second file system to point at.
+  const fs::path other = "/dev/shm";
+  struct stat otherFs {}, here {};
+  if (::stat(other.c_str(), &otherFs) != 0 || ::stat(dataDir_.c_str(), &here) != 0 ||
+      otherFs.st_dev == here.st_dev) {
+    GTEST_SKIP() << "no second file system at " << other;
+  }
+  const fs::path db = dataDir_ / "CLIENTES.DB";
+  MakeSampleTable(db);
+  const fs::path store = other / ("rx-test-" + std::to_string(::getpid()) + ".px");
+  fs::copy_file(dataDir_ / "CLIENTES.PX", store);
+  fs::remove(dataDir_ / "CLIENTES.PX");
+  fs::create_symlink(store, dataDir_ / "CLIENTES.PX");
+  const std::vector<std::uint8_t> oldPx = ReadAll(store);
+  const Files before = Snapshot(dataDir_);
+
+  EXPECT_EQ(RebuildAsTheWindowDoes(session_, db), DBIERR_NOTSUPPORTED);
+  EXPECT_EQ(Snapshot(dataDir_), before);
+  EXPECT_EQ(ReadAll(store), oldPx);
+  EXPECT_TRUE(fs::is_symlink(dataDir_ / "CLIENTES.PX"));
+  EXPECT_EQ(RowsNaming(store.string()).size(), 1u);
+  fs::remove(store);
+}
+
 }  // namespace
 }  // namespace engine::testing
