@@ -316,7 +316,25 @@ DBIResult Rebuild::Pass(const paradox::TableSpec& spec, bool keepOrder,
         if (pct > lastPct_) ReportProgress(kPhaseRebuild, static_cast<std::uint16_t>(lastPct_ = pct));
       });
   if (walk != DBIERR_NONE) return walk;
-  if (DBIResult rc = keepOrder ? kept_.Finish() : table_.Finish(); rc != DBIERR_NONE) return rc;
+  // A key repeated across the records the new table sorted on disk comes back here: the later
+  // record goes to the key-violation table.
+  auto repeated = [this](const std::uint8_t* stored) {
+    --carried_;
+    const auto& fields = t_.header.fields;
+    values_.resize(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      std::string why;
+      (void)Decode(i, stored + t_.offsets[i], values_[i], why);  // sound when it was taken
+    }
+    if (keyviol_.Append(values_) == DBIERR_NONE) {
+      ++setAside_;
+    } else {
+      Lost("registro com chave repetida que não pôde ir para " + keyviolName_);
+    }
+  };
+  if (DBIResult rc = keepOrder ? kept_.Finish() : table_.Finish(repeated); rc != DBIERR_NONE) {
+    return rc;
+  }
   if (DBIResult rc = keyviol_.Finish(); rc != DBIERR_NONE) return rc;
   return problem_.Finish();
 }
