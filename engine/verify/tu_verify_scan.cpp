@@ -501,6 +501,12 @@ DBIResult Verifier::Run() {
     Report(FindingLevel::Incomplete,
            "o arquivo .VAL está danificado: as regras de validade não foram verificadas");
   }
+  for (const paradox::ValidityCheck& c : TakeOutImpossibleChecks(checks_, t_)) {
+    Report(FindingLevel::Repairable,
+           "regra de validade impossível no arquivo .VAL (" + ImpossibleValidityCheck(c, t_) +
+               "): não foi aplicada aos registros",
+           -1, -1, paradox::FindCompanion(db_, "VAL")->filename().string());
+  }
   CheckLeftovers();
   CheckLockFiles();
   CheckHeader();
