@@ -13,6 +13,7 @@
 #include "engine/verify/tu_verify_validity.h"
 #include "engine/session/tu_session.h"
 #include "engine/paradox/block_source.h"
+#include "engine/verify/tu_verify_validity.h"
 
 namespace engine {
 
