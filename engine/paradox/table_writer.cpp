@@ -18,6 +18,7 @@
 #include "engine/paradox/index_writer.h"
 #include "engine/paradox/key_set.h"
 #include "engine/paradox/sort_orders.h"
+#include "engine/paradox/sorted_runs.h"
 #include "engine/paradox/value_codec.h"
 
 namespace engine::paradox {
@@ -25,6 +26,8 @@ namespace engine::paradox {
 namespace {
 
 constexpr std::size_t kRecordsPerChunk = 4096;
+// Bytes of records held, out of key order, before they go to disk as a sorted run.
+constexpr std::size_t kHeldBytes = std::size_t(32) << 20;
 
 std::string UpperAscii(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -74,13 +77,17 @@ struct TableWriter::State {
 
   // While the records come in key order, or the table has no key, each full block goes to the
   // .DB's temporary file as soon as a record after it arrives: only about a block's worth of
-  // records is held. The first key out of order reads them back, and every record is held
-  // from then on, to be sorted.
+  // records is held. From the first key out of order on, records are held up to a budget,
+  // then sorted and written as a run to a temporary file; Finish merges the blocks written,
+  // the runs and the records still held. A key repeated among the records held is refused at
+  // once; one repeated across runs is found by the merge.
   std::unique_ptr<AtomicFile> stream;
   std::size_t streamed = 0;             // records written to `stream`, the first ones
   std::uint16_t blocksWritten = 0;
   std::vector<std::uint8_t> firstKeys;  // each written block's first key, keyWidth bytes each
   std::size_t headerSize = 0;           // of the header written ahead of the blocks
+  std::size_t heldFrom = 0;             // the first record held in memory
+  std::unique_ptr<SortedRuns> runs;
 
   const std::uint8_t* record(std::size_t i) const {
     return chunks[i / kRecordsPerChunk].get() + (i % kRecordsPerChunk) * recordSize;
@@ -90,8 +97,8 @@ struct TableWriter::State {
   }
   // The key set over every record held, brought up to date on first need.
   const KeySet& IndexKeys() {
-    if (keys.size() < count) {
-      for (std::size_t i = keys.size(); i < count; ++i) {
+    if (heldFrom + keys.size() < count) {
+      for (std::size_t i = heldFrom + keys.size(); i < count; ++i) {
         keys.Insert(KeySet::Hash(record(i), keyWidth), static_cast<std::uint32_t>(i));
       }
     }
@@ -110,12 +117,40 @@ struct TableWriter::State {
     return FreshTableLayout(path, spec, fileFields, version, sortOrderCode, textCodePage,
                             autoIncrement);
   }
-  // The .DB's header for the records held so far.
-  DBIResult DbHeader(std::vector<std::uint8_t>& header) const {
+  // The .DB's header for a table of `records` records.
+  DBIResult DbHeader(std::size_t records, std::vector<std::uint8_t>& header) const {
     if (DBIResult rc = BuildFileHeader(DbLayout(), header); rc != DBIERR_NONE) return rc;
-    SetChainCounts(header, ChainCounts{static_cast<std::uint32_t>(count),
-                                       static_cast<std::uint16_t>(BlocksFor(count, capacity)), 0,
-                                       0});
+    SetChainCounts(header, ChainCounts{static_cast<std::uint32_t>(records),
+                                       static_cast<std::uint16_t>(BlocksFor(records, capacity)),
+                                       0, 0});
+    return DBIERR_NONE;
+  }
+  // Frees the chunks whose records all lie below `first`; the chunk being filled stays.
+  void FreeChunksBelow(std::size_t first) {
+    for (std::size_t c = 0; (c + 1) * kRecordsPerChunk <= first && c < chunks.size(); ++c) {
+      chunks[c].reset();
+    }
+  }
+  // The records held, in key order.
+  std::vector<const std::uint8_t*> HeldInKeyOrder() const {
+    std::vector<const std::uint8_t*> held(count - heldFrom);
+    for (std::size_t i = 0; i < held.size(); ++i) held[i] = record(heldFrom + i);
+    if (keyed() && !inKeyOrder) {
+      const unsigned kw = keyWidth;
+      std::sort(held.begin(), held.end(), [kw](const std::uint8_t* a, const std::uint8_t* b) {
+        return std::memcmp(a, b, kw) < 0;
+      });
+    }
+    return held;
+  }
+  // Past the budget, the records held go to disk as a sorted run.
+  DBIResult SpillIfFull() {
+    if (!keyed() || inKeyOrder || (count - heldFrom) * recordSize < kHeldBytes) return DBIERR_NONE;
+    if (!runs) runs = std::make_unique<SortedRuns>(path, recordSize, keyWidth);
+    if (DBIResult rc = runs->Spill(HeldInKeyOrder()); rc != DBIERR_NONE) return rc;
+    heldFrom = count;
+    keys = KeySet{};
+    FreeChunksBelow(heldFrom);
     return DBIERR_NONE;
   }
 
@@ -134,9 +169,6 @@ struct TableWriter::State {
     if (inKeyOrder && count > 0) order = std::memcmp(rec, record(count - 1), keyWidth);
     if (order == 0) return DBIERR_KEYVIOL;
     if (!inKeyOrder || order < 0) {
-      if (streamed > 0) {
-        if (DBIResult rc = ReadBackStreamed(); rc != DBIERR_NONE) return rc;
-      }
       hashKeys = true;
       keyHash = KeySet::Hash(rec, keyWidth);
       if (IndexKeys().Contains(rec, keyWidth, keyHash, KeyAt())) return DBIERR_KEYVIOL;
@@ -155,7 +187,8 @@ struct TableWriter::State {
     ++count;
     this->guard = guard;
     autoIncrement = autoInc;
-    return StreamFullBlocks();
+    if (DBIResult rc = StreamFullBlocks(); rc != DBIERR_NONE) return rc;
+    return SpillIfFull();
   }
 
   // Writes the full blocks that have a record after them, while that is allowed.
@@ -165,7 +198,7 @@ struct TableWriter::State {
         stream = std::make_unique<AtomicFile>();
         std::vector<std::uint8_t> header;
         if (DBIResult rc = stream->Begin(path); rc != DBIERR_NONE) return rc;
-        if (DBIResult rc = DbHeader(header); rc != DBIERR_NONE) return rc;
+        if (DBIResult rc = DbHeader(count, header); rc != DBIERR_NONE) return rc;
         if (DBIResult rc = stream->Write(header.data(), header.size()); rc != DBIERR_NONE) return rc;
         headerSize = header.size();
       }
@@ -179,34 +212,10 @@ struct TableWriter::State {
       }
       firstKeys.insert(firstKeys.end(), record(first), record(first) + keyWidth);
       streamed += capacity;
+      heldFrom = streamed;
       ++blocksWritten;
-      for (std::size_t c = (first / kRecordsPerChunk); (c + 1) * kRecordsPerChunk <= streamed; ++c) {
-        chunks[c].reset();
-      }
+      FreeChunksBelow(streamed);
     }
-    return DBIERR_NONE;
-  }
-
-  // Holds every record again: the written ones read back from their blocks.
-  DBIResult ReadBackStreamed() {
-    std::vector<std::uint8_t> block(blockSize());
-    for (std::size_t b = 0; b < blocksWritten; ++b) {
-      if (DBIResult rc = stream->ReadAt(headerSize + b * blockSize(), block.data(), block.size());
-          rc != DBIERR_NONE) {
-        return rc;
-      }
-      for (unsigned r = 0; r < capacity; ++r) {
-        const std::size_t i = b * capacity + r;
-        auto& chunk = chunks[i / kRecordsPerChunk];
-        if (!chunk) chunk = std::make_unique<std::uint8_t[]>(kRecordsPerChunk * recordSize);
-        std::memcpy(chunk.get() + (i % kRecordsPerChunk) * recordSize,
-                    block.data() + 6 + std::size_t(r) * recordSize, recordSize);
-      }
-    }
-    stream.reset();  // its temporary file goes
-    streamed = 0;
-    blocksWritten = 0;
-    firstKeys.clear();
     return DBIERR_NONE;
   }
 };
@@ -331,7 +340,7 @@ DBIResult TableWriter::Add(const std::vector<Value>& values, const std::uint8_t*
   return s.Store(rec, hashKeys, keyHash, guard, autoInc);
 }
 
-DBIResult TableWriter::Finish() {
+DBIResult TableWriter::Finish(const RepeatedKeyVisitor& repeated) {
   if (!s_) return DBIERR_INVALIDHNDL;
   std::unique_ptr<State> owned = std::move(s_);
   State& s = *owned;
@@ -339,43 +348,98 @@ DBIResult TableWriter::Finish() {
   const unsigned blockSize = s.spec.blockSizeKB * 1024u;
 
   // The records not written yet, in key order.
-  std::vector<const std::uint8_t*> order(s.count - s.streamed);
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = s.record(s.streamed + i);
-  if (keyed && !s.inKeyOrder) {
-    const unsigned kw = s.keyWidth;
-    std::sort(order.begin(), order.end(), [kw](const std::uint8_t* a, const std::uint8_t* b) {
-      return std::memcmp(a, b, kw) < 0;
-    });
-  }
-
-  // The .DB: its header, written ahead of the blocks when they went out as the records came,
-  // now with the final counts.
+  const std::vector<const std::uint8_t*> order = s.HeldInKeyOrder();
   const FileHeaderLayout layout = s.DbLayout();
   std::vector<std::uint8_t> dbHeader;
-  if (DBIResult rc = s.DbHeader(dbHeader); rc != DBIERR_NONE) return rc;
+  std::vector<BlockSummary> summary;
   std::unique_ptr<AtomicFile> written = std::move(s.stream);
   AtomicFile fresh;
-  AtomicFile& db = written ? *written : fresh;
-  std::vector<BlockSummary> summary;
-  if (written) {
-    if (dbHeader.size() != s.headerSize) return DBIERR_WRITEERR;
-    if (DBIResult rc = db.WriteAt(0, dbHeader.data(), dbHeader.size()); rc != DBIERR_NONE) return rc;
-    for (std::uint16_t b = 0; keyed && b < s.blocksWritten; ++b) {
-      summary.push_back(BlockSummary{static_cast<std::uint16_t>(b + 1),
-                                     s.firstKeys.data() + std::size_t(b) * s.keyWidth, s.capacity});
+  const bool merge = keyed && !s.inKeyOrder && (written || s.runs);
+  if (merge) {
+    // The blocks written while keys came in order, the runs and the records held, merged into
+    // a new .DB; a key met again is the later record's, handed to `repeated`.
+    if (DBIResult rc = s.DbHeader(s.count, dbHeader); rc != DBIERR_NONE) return rc;
+    if (DBIResult rc = fresh.Begin(s.path); rc != DBIERR_NONE) return rc;
+    if (DBIResult rc = fresh.Write(dbHeader.data(), dbHeader.size()); rc != DBIERR_NONE) return rc;
+    RunLayout blocks;
+    blocks.base = s.headerSize;
+    blocks.stride = blockSize;
+    blocks.skip = 6;  // each block's records after its head
+    blocks.perSegment = s.capacity;
+    blocks.count = s.streamed;
+    std::vector<std::uint8_t> pending(std::size_t(s.capacity) * s.recordSize);
+    std::vector<std::uint8_t> previous(s.keyWidth);
+    std::vector<std::uint8_t> firstKeys;
+    unsigned inBlock = 0;
+    std::uint16_t number = 0;
+    std::size_t kept = 0;
+    auto emit = [&](bool last) {
+      ++number;
+      firstKeys.insert(firstKeys.end(), pending.data(), pending.data() + s.keyWidth);
+      const DBIResult rc = WriteBlocks(
+          fresh, blockSize, s.recordSize, s.capacity, inBlock,
+          [&](std::size_t i) { return pending.data() + i * s.recordSize; }, number,
+          last ? 0 : static_cast<std::uint16_t>(number + 1), nullptr);
+      inBlock = 0;
+      return rc;
+    };
+    const SortedRuns none(s.path, s.recordSize, s.keyWidth);
+    const DBIResult merged = (s.runs ? *s.runs : none).Merge(
+        written.get(), blocks, order, [&](const std::uint8_t* rec) -> DBIResult {
+          if (kept > 0 && std::memcmp(previous.data(), rec, s.keyWidth) == 0) {
+            if (!repeated) return DBIERR_KEYVIOL;
+            repeated(rec);
+            return DBIERR_NONE;
+          }
+          std::memcpy(previous.data(), rec, s.keyWidth);
+          if (inBlock == s.capacity) {
+            if (DBIResult rc = emit(false); rc != DBIERR_NONE) return rc;
+          }
+          std::memcpy(pending.data() + std::size_t(inBlock++) * s.recordSize, rec, s.recordSize);
+          ++kept;
+          return DBIERR_NONE;
+        });
+    if (merged != DBIERR_NONE) return merged;
+    if (inBlock > 0) {
+      if (DBIResult rc = emit(true); rc != DBIERR_NONE) return rc;
     }
+    written.reset();  // the blocks written before go with their temporary file
+    s.firstKeys = std::move(firstKeys);
+    for (std::uint16_t b = 0; b < number; ++b) {
+      const std::size_t before = std::size_t(b) * s.capacity;
+      summary.push_back(BlockSummary{static_cast<std::uint16_t>(b + 1),
+                                     s.firstKeys.data() + std::size_t(b) * s.keyWidth,
+                                     static_cast<unsigned>(std::min<std::size_t>(s.capacity, kept - before))});
+    }
+    if (DBIResult rc = s.DbHeader(kept, dbHeader); rc != DBIERR_NONE) return rc;
+    if (DBIResult rc = fresh.WriteAt(0, dbHeader.data(), dbHeader.size()); rc != DBIERR_NONE) return rc;
+    if (DBIResult rc = fresh.Flush(); rc != DBIERR_NONE) return rc;
   } else {
-    if (DBIResult rc = db.Begin(s.path); rc != DBIERR_NONE) return rc;
-    if (DBIResult rc = db.Write(dbHeader.data(), dbHeader.size()); rc != DBIERR_NONE) return rc;
+    // The .DB: its header, written ahead of the blocks when they went out as the records
+    // came, now with the final counts.
+    if (DBIResult rc = s.DbHeader(s.count, dbHeader); rc != DBIERR_NONE) return rc;
+    AtomicFile& db = written ? *written : fresh;
+    if (written) {
+      if (dbHeader.size() != s.headerSize) return DBIERR_WRITEERR;
+      if (DBIResult rc = db.WriteAt(0, dbHeader.data(), dbHeader.size()); rc != DBIERR_NONE) return rc;
+      for (std::uint16_t b = 0; keyed && b < s.blocksWritten; ++b) {
+        summary.push_back(BlockSummary{static_cast<std::uint16_t>(b + 1),
+                                       s.firstKeys.data() + std::size_t(b) * s.keyWidth, s.capacity});
+      }
+    } else {
+      if (DBIResult rc = db.Begin(s.path); rc != DBIERR_NONE) return rc;
+      if (DBIResult rc = db.Write(dbHeader.data(), dbHeader.size()); rc != DBIERR_NONE) return rc;
+    }
+    if (DBIResult rc = WriteBlocks(db, blockSize, s.recordSize, s.capacity, order.size(),
+                                   [&](std::size_t i) { return order[i]; },
+                                   static_cast<std::uint16_t>(s.blocksWritten + 1), 0,
+                                   keyed ? &summary : nullptr);
+        rc != DBIERR_NONE) {
+      return rc;
+    }
+    if (DBIResult rc = db.Flush(); rc != DBIERR_NONE) return rc;
   }
-  if (DBIResult rc = WriteBlocks(db, blockSize, s.recordSize, s.capacity, order.size(),
-                                 [&](std::size_t i) { return order[i]; },
-                                 static_cast<std::uint16_t>(s.blocksWritten + 1), 0,
-                                 keyed ? &summary : nullptr);
-      rc != DBIERR_NONE) {
-    return rc;
-  }
-  if (DBIResult rc = db.Flush(); rc != DBIERR_NONE) return rc;
+  AtomicFile& db = merge || !written ? fresh : *written;
 
   // The .PX over the data blocks.
   AtomicFile px;

@@ -7,6 +7,7 @@
 // of order on, every record is held until Finish sorts them.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,8 +68,12 @@ class TableWriter {
 
   // Sorts a keyed table's records by key, writes the files atomically and closes the writer.
   // With IfExists::Replace, index and blob files of the table it replaces that the new table
-  // does not have are removed.
-  DBIResult Finish();
+  // does not have are removed. A key repeated across the records that went to disk (in a table
+  // too large to hold, out of key order) is found here: the later record is left out and
+  // handed to `repeated`, its stored bytes; without `repeated`, Finish fails with
+  // DBIERR_KEYVIOL and writes nothing.
+  using RepeatedKeyVisitor = std::function<void(const std::uint8_t* record)>;
+  DBIResult Finish(const RepeatedKeyVisitor& repeated = {});
 
   std::uint64_t recordCount() const;
 

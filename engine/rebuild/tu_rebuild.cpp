@@ -13,6 +13,8 @@
 #include "engine/session/names.h"
 #include "engine/paradox/blob_file.h"
 #include "engine/paradox/companions.h"
+#include "engine/paradox/file_io.h"
+#include "engine/paradox/val_file.h"
 #include "engine/paradox/secondary_build.h"
 #include "engine/paradox/secondary_index.h"
 #include "engine/paradox/table_lock.h"
@@ -105,6 +107,8 @@ class Rebuild {
   FindingList& errors() { return errors_; }
   // Whether the new table's blob references point into the table's own .MB, which stays.
   bool keepsBlobFile() const { return keepMb_; }
+  // The checks of the .VAL no record can meet, which the new table is to lose.
+  const std::vector<paradox::ValidityCheck>& impossibleChecks() const { return impossible_; }
 
  private:
   void Lost(std::string what, std::int64_t block = -1, std::int64_t record = -1) {
@@ -125,6 +129,7 @@ class Rebuild {
   const paradox::ReadOnlyFile& file_;
   paradox::TableWriter table_;
   std::vector<paradox::ValidityCheck> checks_;
+  std::vector<paradox::ValidityCheck> impossible_;  // their bounds taken out of checks_
   OrderKeepingWriter kept_;
   bool keepOrder_ = false;
   unsigned lastPct_ = 0;
@@ -201,6 +206,7 @@ const std::vector<Value>& Rebuild::WithStoredBlobs(const SalvagedRecord& rec) {
 // only when it cannot be placed: its key cannot be read, it repeats a key, or it breaks a
 // validity check.
 DBIResult Rebuild::Carry(const SalvagedRecord& rec) {
+  ++visited_;
   // A record of a table without blobs whose every value is sound, and which keeps the
   // validity checks, goes over as its stored bytes. One the new table does not take so (a
   // repeated key) is decoded below, as any other record.
@@ -217,7 +223,6 @@ DBIResult Rebuild::Carry(const SalvagedRecord& rec) {
   const auto& fields = t_.header.fields;
   values_.resize(fields.size());
   unread_.assign(fields.size(), false);
-  ++visited_;
   bool whole = true, keyRead = true;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     std::string why;
@@ -311,7 +316,25 @@ DBIResult Rebuild::Pass(const paradox::TableSpec& spec, bool keepOrder,
         if (pct > lastPct_) ReportProgress(kPhaseRebuild, static_cast<std::uint16_t>(lastPct_ = pct));
       });
   if (walk != DBIERR_NONE) return walk;
-  if (DBIResult rc = keepOrder ? kept_.Finish() : table_.Finish(); rc != DBIERR_NONE) return rc;
+  // A key repeated across the records the new table sorted on disk comes back here: the later
+  // record goes to the key-violation table.
+  auto repeated = [this](const std::uint8_t* stored) {
+    --carried_;
+    const auto& fields = t_.header.fields;
+    values_.resize(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      std::string why;
+      (void)Decode(i, stored + t_.offsets[i], values_[i], why);  // sound when it was taken
+    }
+    if (keyviol_.Append(values_) == DBIERR_NONE) {
+      ++setAside_;
+    } else {
+      Lost("registro com chave repetida que não pôde ir para " + keyviolName_);
+    }
+  };
+  if (DBIResult rc = keepOrder ? kept_.Finish() : table_.Finish(repeated); rc != DBIERR_NONE) {
+    return rc;
+  }
   if (DBIResult rc = keyviol_.Finish(); rc != DBIERR_NONE) return rc;
   return problem_.Finish();
 }
@@ -347,6 +370,7 @@ DBIResult Rebuild::Run(const paradox::TableSpec& spec, const fs::path& keyviolPa
   problemName_ = problemPath.filename().string();
   const bool checksRead = paradox::ReadValidityChecks(db_, t_.header, checks_) == DBIERR_NONE;
   if (!checksRead) checks_.clear();
+  impossible_ = TakeOutImpossibleChecks(checks_, t_);
   DBIResult rc = Pass(spec, false, keyviolPath, problemPath);
   if (rc == DBIERR_UNKNOWNCOLLATION) {
     // The keys cannot be ordered under the table's sort order: once more, keeping the order
@@ -361,6 +385,12 @@ DBIResult Rebuild::Run(const paradox::TableSpec& spec, const fs::path& keyviolPa
                                  "foram tratadas como repetidas",
                              db_.filename().string(), -1, -1});
     }
+  }
+  for (const paradox::ValidityCheck& c : impossible_) {
+    errors_.Report(Finding{FindingLevel::Repairable,
+                           "regra de validade impossível (" + ImpossibleValidityCheck(c, t_) +
+                               "): não foi aplicada e a tabela nova fica sem ela",
+                           paradox::FindCompanion(db_, "VAL")->filename().string(), -1, -1});
   }
   if (!checksRead) {
     errors_.Report(Finding{FindingLevel::Note,
@@ -541,6 +571,31 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
                                       old.filename().string(), -1, -1});
     }
   }
+
+  // A .VAL without the checks no record can meet.
+  if (!rebuild.impossibleChecks().empty()) {
+    const fs::path val = *paradox::FindCompanion(db, "VAL");
+    std::vector<std::uint8_t> bytes;
+    DBIResult rc = paradox::ValWithoutBounds(val, rebuild.impossibleChecks(), bytes);
+    if (rc == DBIERR_NONE) {
+      paradox::AtomicFile work;
+      rc = work.Begin(RebuildWorkFile(db, "VAL"));
+      if (rc == DBIERR_NONE) rc = work.Write(bytes.data(), bytes.size());
+      if (rc == DBIERR_NONE) rc = work.Flush();
+      if (rc == DBIERR_NONE) rc = work.Commit();
+      if (rc != DBIERR_NONE) {
+        discard(nullptr);
+        return rc;
+      }
+      plan.renames.emplace_back(RebuildWorkFile(db, "VAL"), val);
+    } else {
+      rebuild.errors().Report(Finding{FindingLevel::Manual,
+                                      "o arquivo .VAL não pôde ser escrito de novo (" +
+                                          StatusMessage(rc) + "): a regra impossível ficou nele",
+                                      val.filename().string(), -1, -1});
+    }
+  }
+
   if (DBIResult rc = WriteFindingTable(errorPath, rebuild.errors().rows()); rc != DBIERR_NONE) {
     discard(nullptr);
     return rc;

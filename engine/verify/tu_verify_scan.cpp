@@ -301,6 +301,7 @@ DBIResult Verifier::CheckData() {
   }
 
   std::uint64_t walked = 0;
+  if (h.isKeyed()) chain_.reserve(readable);
   paradox::ChainWalk walk(blocks, h.fileBlocks == 0 ? 0 : h.firstBlock, h.fileBlocks, rs,
                           capacity_);
   paradox::ChainStep step;
@@ -499,6 +500,12 @@ DBIResult Verifier::Run() {
     checks_.clear();
     Report(FindingLevel::Incomplete,
            "o arquivo .VAL está danificado: as regras de validade não foram verificadas");
+  }
+  for (const paradox::ValidityCheck& c : TakeOutImpossibleChecks(checks_, t_)) {
+    Report(FindingLevel::Repairable,
+           "regra de validade impossível no arquivo .VAL (" + ImpossibleValidityCheck(c, t_) +
+               "): não foi aplicada aos registros",
+           -1, -1, paradox::FindCompanion(db_, "VAL")->filename().string());
   }
   CheckLeftovers();
   CheckLockFiles();

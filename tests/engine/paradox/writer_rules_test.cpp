@@ -4,7 +4,9 @@
 #include <set>
 
 #include "engine/paradox/header.h"
+#include "engine/paradox/index_tree.h"
 #include "engine/paradox/sort_orders.h"
+#include "engine/paradox/value_codec.h"
 #include "temp_dir.h"
 #include "table_fixtures.h"
 
@@ -334,7 +336,7 @@ TEST(WriterRules, TheSameFilesWhetherBlocksGoOutAsRecordsComeOrAtTheEnd) {
   }
 }
 
-TEST(WriterRules, AKeyRepeatedAfterItsBlockWentOutIsRefusedAndAnAbandonedTableLeavesNothing) {
+TEST(WriterRules, AKeyRepeatedAfterItsBlockWentOutIsFoundAtTheEndAndAnAbandonedTableLeavesNothing) {
   TempDir dir;
   TableSpec spec;
   spec.blockSizeKB = 1;
@@ -344,13 +346,83 @@ TEST(WriterRules, AKeyRepeatedAfterItsBlockWentOutIsRefusedAndAnAbandonedTableLe
     TableWriter w;
     ASSERT_EQ(w.Create(dir / "T.DB", spec), DBIERR_NONE);
     for (int k = 1; k <= 2000; ++k) ASSERT_EQ(w.Append({Value::Int(k)}), DBIERR_NONE);
-    EXPECT_EQ(w.Append({Value::Int(3)}), DBIERR_KEYVIOL);  // its block was written long ago
-    EXPECT_EQ(w.Append({Value::Int(2000)}), DBIERR_KEYVIOL);
-    EXPECT_EQ(w.Append({Value::Int(0)}), DBIERR_NONE);
-    EXPECT_EQ(w.Append({Value::Int(1500)}), DBIERR_KEYVIOL);
-    EXPECT_EQ(w.recordCount(), 2001u);
   }  // abandoned: its temporary file goes with it
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+
+  TableWriter w;
+  ASSERT_EQ(w.Create(dir / "T.DB", spec), DBIERR_NONE);
+  for (int k = 1; k <= 2000; ++k) ASSERT_EQ(w.Append({Value::Int(k)}), DBIERR_NONE);
+  EXPECT_EQ(w.Append({Value::Int(3)}), DBIERR_NONE);  // its block went out long ago
+  EXPECT_EQ(w.Append({Value::Int(2000)}), DBIERR_KEYVIOL);  // still held: refused at once
+  EXPECT_EQ(w.Append({Value::Int(0)}), DBIERR_NONE);
+  EXPECT_EQ(w.Append({Value::Int(1500)}), DBIERR_NONE);
+  std::vector<std::int64_t> repeated;
+  ASSERT_EQ(w.Finish([&](const std::uint8_t* r) { repeated.push_back(DecodeSortableInt(r, 4)); }),
+            DBIERR_NONE);
+  std::sort(repeated.begin(), repeated.end());
+  EXPECT_EQ(repeated, (std::vector<std::int64_t>{3, 1500}));
+  std::vector<testing::Record> back;
+  ASSERT_EQ(testing::ReadRecords(dir / "T.DB", back), DBIERR_NONE);
+  ASSERT_EQ(back.size(), 2001u);
+  for (int k = 0; k <= 2000; ++k) EXPECT_EQ(back[k][0], Value::Int(k));
+}
+
+// More records out of key order than memory holds: blocks written while the keys came in
+// order, sorted runs on disk and the records still held, merged; keys repeated across them are
+// handed back at the end, the first of each kept. Without a taker for them, nothing is written.
+TEST(WriterRules, RecordsBeyondMemorySortedThroughRunsOnDisk) {
+  TableSpec spec;
+  spec.blockSizeKB = 32;
+  spec.keyFieldCount = 1;
+  spec.fields = {MakeField("Id", FieldType::Long), MakeField("Texto", FieldType::Alpha, 250)};
+  constexpr int kInOrder = 20000, kShuffled = 150000;  // 254-byte records: past 32 MB held
+  std::vector<int> keys;
+  for (int k = 0; k < kInOrder; ++k) keys.push_back(k * 2);
+  for (int i = 0; i < kShuffled; ++i) keys.push_back(kInOrder * 2 + (i * 7919) % kShuffled);
+  // Repeats: of a key in the blocks written first, of one long since in a run, of a recent one.
+  const std::vector<int> repeats = {10, kInOrder * 2 + 5, kInOrder * 2 + (7919 * 3) % kShuffled};
+  keys.insert(keys.end(), repeats.begin(), repeats.end());
+  for (bool taker : {true, false}) {
+    SCOPED_TRACE(taker ? "repeated keys taken" : "no taker");
+    TempDir dir;
+    TableWriter w;
+    ASSERT_EQ(w.Create(dir / "T.DB", spec), DBIERR_NONE);
+    for (int k : keys) {
+      ASSERT_EQ(w.Append({Value::Int(k), Value::Bytes("t" + std::to_string(k))}), DBIERR_NONE) << k;
+    }
+    std::vector<int> handed;
+    const DBIResult rc = w.Finish(taker ? TableWriter::RepeatedKeyVisitor(
+                                              [&](const std::uint8_t* r) {
+                                                handed.push_back(static_cast<int>(DecodeSortableInt(r, 4)));
+                                              })
+                                        : nullptr);
+    if (!taker) {
+      EXPECT_EQ(rc, DBIERR_KEYVIOL);
+      EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+      continue;
+    }
+    ASSERT_EQ(rc, DBIERR_NONE);
+    std::sort(handed.begin(), handed.end());
+    std::vector<int> want = repeats;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(handed, want);
+    std::vector<int> expected(keys.begin(), keys.end() - repeats.size());
+    std::sort(expected.begin(), expected.end());
+    std::vector<testing::Record> back;
+    ASSERT_EQ(testing::ReadRecords(dir / "T.DB", back), DBIERR_NONE);
+    ASSERT_EQ(back.size(), expected.size());
+    for (std::size_t i = 0; i < back.size(); ++i) {
+      ASSERT_EQ(back[i][0], Value::Int(expected[i])) << i;
+      ASSERT_EQ(back[i][1], Value::Bytes("t" + std::to_string(expected[i]))) << i;
+    }
+    EXPECT_EQ(CheckPrimaryIndex(dir / "T.DB"), DBIERR_NONE);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"T.DB", "T.PX"}));  // no run left behind
+  }
 }
 
 }  // namespace

@@ -87,6 +87,20 @@ TEST_F(TableUtilityTest, AShortRebuildNamesTheDifference) {
     said |= r.what.find("contava 200") != std::string::npos;
   }
   EXPECT_TRUE(said);
+
+  // A header that counts fewer records than the blocks hold: the difference is the blocks'.
+  MakeSampleTable(db);
+  Edit(db, [](auto& b) {
+    paradox::StoreU32(b.data() + hdr::kNumRecords, 3);
+    std::copy_n(b.begin() + RecordAt(b, 3, 1), 10, b.begin() + RecordAt(b, 3, 2));  // repeated
+  });
+  ASSERT_EQ(RebuildAsTheWindowDoes(session_, db), DBIERR_NONE);
+  said = false;
+  for (const ResultRow& r : ReadResultTable(Result("Rebuild.DB"))) {
+    said |= r.what.find("tem 199 registros") != std::string::npos &&
+            r.what.find("contava 3 e os blocos guardavam 200") != std::string::npos;
+  }
+  EXPECT_TRUE(said);
 }
 
 }  // namespace
