@@ -12,7 +12,6 @@
 #include "engine/paradox/val_file.h"
 #include "engine/session/tu_session.h"
 #include "engine/paradox/block_source.h"
-#include "engine/verify/tu_verify_validity.h"
 
 namespace engine {
 

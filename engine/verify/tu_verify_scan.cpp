@@ -301,6 +301,7 @@ DBIResult Verifier::CheckData() {
   }
 
   std::uint64_t walked = 0;
+  if (h.isKeyed()) chain_.reserve(readable);
   paradox::ChainWalk walk(blocks, h.fileBlocks == 0 ? 0 : h.firstBlock, h.fileBlocks, rs,
                           capacity_);
   paradox::ChainStep step;

@@ -66,10 +66,14 @@ TEST_P(RebuildCatalogueTest, LeavesASoundTableAndLosesNothing) {
   EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end()));
   EXPECT_EQ(AsSet(kept).size(), kept.size()) << "a key repeats in the rebuilt table";
 
-  // Every record of the source is in the new table, set aside, or its block is named.
+  // Every record of the source that could be read is in the new table, whatever field of it
+  // could not (the problem table then holds a copy of it as it was), or it repeats a key; a
+  // record that could not be read has its block named.
   std::set<std::string> found = AsSet(kept);
+  for (const std::string& k : KeysOf(Result("PROBLEM.DB"))) {
+    EXPECT_TRUE(found.count(k)) << k << " only in PROBLEM.DB";
+  }
   for (const std::string& k : KeysOf(Result("KEYVIOL.DB"))) found.insert(k);
-  for (const std::string& k : KeysOf(Result("PROBLEM.DB"))) found.insert(k);
   std::set<std::int64_t> namedBlocks;
   for (const ResultRow& r : ReadResultTable(Result("Rebuild.DB"))) namedBlocks.insert(r.block);
   for (int i = 0; i < kRecords; ++i) {
