@@ -546,7 +546,7 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
     if (built == DBIERR_UNKNOWNCOLLATION) {
       rebuild.errors().Report(Finding{FindingLevel::Manual,
                                       "o índice " + index.spec.name + " não pode ser escrito de novo: " +
-                                          WhyKeysCannotBeOrdered(workDb, index.spec, sortOrder) +
+                                          WhyKeysCannotBeOrdered(workDb, index.spec, SortOrderLabel(t.header)) +
                                           "; a tabela não foi alterada",
                                       index.data.filename().string(), -1, -1});
       WriteFindingTable(errorPath, rebuild.errors().rows());
