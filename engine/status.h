@@ -3,6 +3,7 @@
 // 0 for success. Each has one fixed message in Portuguese, the operator's language.
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace engine {
 
@@ -80,5 +81,30 @@ enum Status : DBIResult {
 
 // The fixed message of a status; an unknown code gets a message that names its number.
 std::string StatusMessage(DBIResult status);
+
+// What the last failure named: the file, folder or alias it was about, recorded where the
+// engine met it, for the message of its status to say (Check adds it after the fixed message).
+// The engine runs on one thread, so the last failure recorded is the one in hand.
+struct FailureDetail {
+  DBIResult status = DBIERR_NONE;
+  std::string text;
+};
+
+inline FailureDetail& LastFailureDetail() {
+  static FailureDetail last;
+  return last;
+}
+
+// Records what a failure with this status names, and gives the status back.
+inline DBIResult Failure(DBIResult status, std::string detail) {
+  LastFailureDetail() = {status, std::move(detail)};
+  return status;
+}
+
+// The detail of the last failure when it had this status, else empty; forgotten once taken.
+inline std::string TakeFailureDetail(DBIResult status) {
+  FailureDetail last = std::exchange(LastFailureDetail(), FailureDetail{});
+  return last.status == status ? std::move(last.text) : std::string();
+}
 
 }  // namespace engine

@@ -6,13 +6,14 @@
 
 #include "platform/box_seam.h"
 #include "platform/message_dlg.h"
+#include "platform/native_names.h"
 #include "rtl/exceptions.h"
 
 namespace platform {
 
 void ShowException(const std::exception& error) {
   const QString caption = QCoreApplication::applicationName();
-  const QString text = QString::fromUtf8(error.what());
+  const QString text = ShownText(error.what());
   if (BoxSeam* seam = BoxSeam::Active()) {
     seam->Answer({TMsgDlgType::mtError, caption, text}, mrOk);
     return;

@@ -14,6 +14,7 @@
 #include "indexes/zembrit01.h"
 #include "platform/combo_items.h"
 #include "platform/error_box.h"
+#include "platform/native_names.h"
 #include "platform/window_placement.h"
 
 TfrmReindexar* frmReindexar = nullptr;
@@ -104,7 +105,7 @@ void TfrmReindexar::FillAliasList() {
   while (engine::Engine().GetNextRecord(cursor, engine::dbiNOLOCK, &desc, nullptr) ==
          engine::DBIERR_NONE) {
     if (FieldText(desc.szDbType) == engine::kStandardType) {
-      AliasCombo->addItem(QString::fromStdString(FieldText(desc.szName)));
+      platform::AddName(AliasCombo, FieldText(desc.szName));
     }
     desc = engine::DBDesc{};
   }
@@ -113,11 +114,11 @@ void TfrmReindexar::FillAliasList() {
 }
 
 void TfrmReindexar::AliasComboChange() {
-  const std::string alias = AliasCombo->currentText().toStdString();
+  const std::string alias = platform::SelectedName(AliasCombo);
   TableCombo->clear();
   std::vector<std::string> tables;
   Session1.GetTableNames(alias, "*.*", true, false, tables);
-  for (const std::string& table : tables) TableCombo->addItem(QString::fromStdString(table));
+  for (const std::string& table : tables) platform::AddName(TableCombo, table);
   TableCombo->setCurrentIndex(-1);
   ResetProgress();
   ClearTableProps();
@@ -127,25 +128,27 @@ void TfrmReindexar::AliasComboChange() {
 void TfrmReindexar::TableComboChange() { LocateTable(); }
 
 void TfrmReindexar::LocateTable() {
-  const std::string alias = AliasCombo->currentText().toStdString();
-  const QString table = TableCombo->currentText();
+  const std::string alias = platform::SelectedName(AliasCombo);
+  const std::string table = platform::SelectedName(TableCombo);
   engine::DBDesc desc{};
   engine::Check(engine::Engine().GetDatabaseDesc(alias.c_str(), &desc));
   // The folder as the engine gives it, one separator and the table name: nothing trimmed.
-  SetTableLocation(QString::fromStdString(FieldText(desc.szPhyName)) + QDir::separator() + table);
+  SetTableLocation(FieldText(desc.szPhyName) + QDir::separator().toLatin1() + table);
   ResetProgress();
   ShowTableProps();
 }
 
-void TfrmReindexar::SetTableLocation(const QString& location) {
-  TableLocEdit->setText(location);
+void TfrmReindexar::SetTableLocation(const std::string& location) {
+  platform::SetName(TableLocEdit, location);
   TableLocEdit->setCursorPosition(0);  // a long location shows from its beginning
   VerifyBtn->setEnabled(true);
   RebuildBtn->setEnabled(true);
 }
 
+std::string TfrmReindexar::TableLocation() const { return platform::NameOf(TableLocEdit); }
+
 void TfrmReindexar::ClearTableLocation() {
-  TableLocEdit->setText(QString());
+  platform::SetName(TableLocEdit, {});
   VerifyBtn->setEnabled(false);
   RebuildBtn->setEnabled(false);
 }
@@ -163,7 +166,7 @@ void TfrmReindexar::ClearTableProps() {
 }
 
 void TfrmReindexar::ShowTableProps() {
-  const std::string location = TableLocEdit->text().toStdString();
+  const std::string location = TableLocation();
   // Values that cannot be read show as "0": the values of the table shown before must not
   // stand beside this table's location.
   if (FBDEUtil == nullptr || !FBDEUtil->GetTableProps(location)) {

@@ -33,7 +33,10 @@ class TfrmReindexar : public QWidget, public Ui::TfrmReindexar {
 
   void FillAliasList();
   void LocateTable();
-  void SetTableLocation(const QString& location);
+  // Location is the table file's path as bytes; it is shown decoded and kept as it is.
+  void SetTableLocation(const std::string& location);
+  // The location TableLocEdit shows, as the bytes it was set with.
+  std::string TableLocation() const;
   void ClearTableLocation();
   void ResetProgress();
   void ClearTableProps();

@@ -65,7 +65,7 @@ void TfrmReindexar::VerifyBtnClick() {
   rtl::TryFinally(
       [&] {
         ResetProgress();
-        const std::string location = TableLocEdit->text().toStdString();
+        const std::string location = TableLocation();
         ReopenSession(util);
         util.RegisterCallBack();
         rtl::TryFinally(
@@ -88,7 +88,7 @@ void TfrmReindexar::RebuildBtnClick() {
       [&] {
         ResetProgress();
         ReopenSession(util);
-        const std::string location = TableLocEdit->text().toStdString();
+        const std::string location = TableLocation();
         util.RegisterCallBack();
         rtl::TryFinally([&] { RebuildLocatedTable(util, location); },
                         [&] { util.UnregisterCallBack(); });

@@ -10,6 +10,7 @@
 #include <optional>
 #include <system_error>
 #include <map>
+#include <string_view>
 #include <utility>
 
 #include "rtl/exceptions.h"
@@ -46,22 +47,58 @@ std::string Trim(const std::string& s) {
   return s.substr(first, last - first + 1);
 }
 
-// Folds the letters of UTF-8 text to small letters: A to Z, and the capital letters of the
-// Latin-1 range (U+00C0 to U+00DE but the multiplication sign), which cover Portuguese names.
-std::string Fold(const std::string& s) {
-  std::string out = s;
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const auto c = static_cast<unsigned char>(out[i]);
-    if (c >= 'A' && c <= 'Z') {
-      out[i] = static_cast<char>(c + ('a' - 'A'));
-    } else if (c == 0xC3 && i + 1 < out.size()) {
-      const auto next = static_cast<unsigned char>(out[i + 1]);
-      if (next >= 0x80 && next <= 0x9E && next != 0x97) out[i + 1] = static_cast<char>(next + 0x20);
-      ++i;
+// The text without the blanks around it, as a view into it.
+std::string_view TrimView(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(" \t");
+  return s.substr(first, last - first + 1);
+}
+
+// The bytes of UTF-8 text with its letters folded to small letters: A to Z, and the capital
+// letters of the Latin-1 range (U+00C0 to U+00DE but the multiplication sign), which cover
+// Portuguese names.
+class FoldedBytes {
+ public:
+  explicit FoldedBytes(std::string_view text) : text_(text) {}
+  bool Next(unsigned char& out) {
+    if (at_ == text_.size()) return false;
+    const auto c = static_cast<unsigned char>(text_[at_++]);
+    if (afterC3_) {
+      afterC3_ = false;
+      out = c >= 0x80 && c <= 0x9E && c != 0x97 ? static_cast<unsigned char>(c + 0x20) : c;
+    } else {
+      afterC3_ = c == 0xC3;
+      out = c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+    }
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+  bool afterC3_ = false;
+};
+
+// Orders names as their folded bytes order, so that lookups match without regard to case and
+// make no copies. Names are compared as given: the blanks around them are trimmed before.
+struct FoldedLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const {
+    FoldedBytes x(a);
+    FoldedBytes y(b);
+    for (;;) {
+      unsigned char cx = 0;
+      unsigned char cy = 0;
+      const bool hasX = x.Next(cx);
+      const bool hasY = y.Next(cy);
+      if (!hasX || !hasY) return !hasX && hasY;
+      if (cx != cy) return cx < cy;
     }
   }
-  return out;
-}
+};
+
+using NameIndex = std::map<std::string, std::size_t, FoldedLess>;
 
 LineMeaning Interpret(const std::string& text) {
   const std::string t = Trim(text);
@@ -223,11 +260,11 @@ struct Section {
   std::string name;
   std::vector<Line> lines;
   std::vector<LineMeaning> meanings;          // one per line
-  std::map<std::string, std::size_t> keys;    // folded key: the line of its first occurrence
+  NameIndex keys;  // each key: the line of its first occurrence
 
   void Append(Line line) {
     LineMeaning meaning = Interpret(line.text);
-    if (hasHeader && meaning.kind == LineKind::kEntry) keys.emplace(Fold(meaning.name), lines.size());
+    if (hasHeader && meaning.kind == LineKind::kEntry) keys.emplace(meaning.name, lines.size());
     lines.push_back(std::move(line));
     meanings.push_back(std::move(meaning));
   }
@@ -238,19 +275,19 @@ struct Section {
   // Inserts an entry line; only lines after the last entry may follow it.
   void InsertEntry(std::size_t at, Line line) {
     LineMeaning meaning = Interpret(line.text);
-    keys.emplace(Fold(meaning.name), at);
+    keys.emplace(meaning.name, at);
     lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
     meanings.insert(meanings.begin() + static_cast<std::ptrdiff_t>(at), std::move(meaning));
   }
   // The line of the first occurrence of the key, if any.
   std::optional<std::size_t> Find(const std::string& key) const {
-    const auto found = keys.find(Fold(Trim(key)));
+    const auto found = keys.find(TrimView(key));
     if (found == keys.end()) return std::nullopt;
     return found->second;
   }
   bool IsFirstOccurrence(std::size_t at) const {
     if (meanings[at].kind != LineKind::kEntry) return false;
-    const auto found = keys.find(Fold(meanings[at].name));
+    const auto found = keys.find(meanings[at].name);
     return found != keys.end() && found->second == at;
   }
 };
@@ -260,7 +297,7 @@ struct Section {
 struct TIniFile::Document {
   ReadResult read = ReadResult::kMissing;
   std::vector<Section> sections{Section{}};   // file order, the lines before any header first
-  std::map<std::string, std::size_t> byName;  // folded name: the first section of that name
+  NameIndex byName;  // each name: the first section of that name
 
   static Document Parse(const std::string& content) {
     Document doc;
@@ -276,12 +313,12 @@ struct TIniFile::Document {
     Section section;
     section.hasHeader = true;
     section.name = name;
-    byName.emplace(Fold(name), sections.size());
+    byName.emplace(name, sections.size());
     sections.push_back(std::move(section));
   }
 
   const Section* Find(const std::string& name) const {
-    const auto found = byName.find(Fold(Trim(name)));
+    const auto found = byName.find(TrimView(name));
     return found == byName.end() ? nullptr : &sections[found->second];
   }
 
@@ -296,7 +333,7 @@ struct TIniFile::Document {
   void Write(const TIniEntry& entry) {
     const std::string sectionName = Trim(entry.section);
     const std::string keyName = Trim(entry.key);
-    const auto found = byName.find(Fold(sectionName));
+    const auto found = byName.find(sectionName);
     if (found == byName.end()) {
       if (Line* last = LastLine(); last != nullptr && last->end.empty()) last->end = kLineEnd;
       AddSection(sectionName);
@@ -386,7 +423,7 @@ void TIniFile::ReadSections(std::vector<std::string>& list) const {
   list.clear();
   const Document& doc = Loaded();
   for (std::size_t i = 1; i < doc.sections.size(); ++i) {
-    const auto first = doc.byName.find(Fold(doc.sections[i].name));
+    const auto first = doc.byName.find(doc.sections[i].name);
     if (first->second == i) list.push_back(doc.sections[i].name);
   }
 }

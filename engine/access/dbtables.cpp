@@ -28,7 +28,10 @@ EDBEngineError::EDBEngineError(DBIResult status, const std::string& detail)
     : EDatabaseError(StatusMessage(status) + ": " + detail), status_(status) {}
 
 void Check(DBIResult status) {
-  if (status != DBIERR_NONE) throw EDBEngineError(status);
+  if (status == DBIERR_NONE) return;
+  const std::string detail = TakeFailureDetail(status);
+  if (detail.empty()) throw EDBEngineError(status);
+  throw EDBEngineError(status, detail);
 }
 
 TSession::TSession(std::string sessionName) : name_(std::move(sessionName)) {}
@@ -69,8 +72,11 @@ void TSession::GetTableNames(const std::string& alias, const std::string& patter
   // Only a folder of tables has tables this engine can open.
   if (!found.IsStandard()) throw EDBEngineError(DBIERR_NOTSUPPORTED);
   const std::string folder = found.Path();
-  if (folder.empty()) throw EDBEngineError(DBIERR_DIRNOTFOUND);
-  Check(ListTables(folder, pattern, extensions, systemTables, list));
+  if (folder.empty()) throw EDBEngineError(DBIERR_DIRNOTFOUND, found.FolderDetail());
+  if (DBIResult status = ListTables(folder, pattern, extensions, systemTables, list);
+      status != DBIERR_NONE) {
+    throw EDBEngineError(status, found.FolderDetail());
+  }
 }
 
 TSession& Session() {

@@ -25,10 +25,12 @@ DBIResult ResolveTablePath(const std::string& database, const std::string& table
     const AliasConfig* alias = RunningConfig().FindAlias(database);
     if (alias == nullptr) return DBIERR_UNKNOWNDB;
     if (!alias->IsStandard()) return DBIERR_NOTSUPPORTED;
-    if (alias->Path().empty()) return DBIERR_DIRNOTFOUND;
+    if (alias->Path().empty()) return Failure(DBIERR_DIRNOTFOUND, alias->FolderDetail());
     folder = alias->Path();
     std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) return DBIERR_DIRNOTFOUND;
+    if (!std::filesystem::is_directory(folder, ec)) {
+      return Failure(DBIERR_DIRNOTFOUND, alias->FolderDetail());
+    }
   } else {
     folder = name.parent_path();
     name = name.filename();

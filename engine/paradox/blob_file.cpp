@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/paradox/bytes.h"
+#include "engine/paradox/companions.h"
 
 namespace engine::paradox {
 
@@ -163,6 +164,32 @@ DBIResult MbBuilder::Add(const FieldDef& field, std::string_view value, BlobRef&
   --nextSlot_;
   nextChunk_ += chunks;
   return DBIERR_NONE;
+}
+
+void LazyBlobFile::Reset(std::filesystem::path tablePath) {
+  table_ = std::move(tablePath);
+  path_.clear();
+  file_.Close();
+  status_ = DBIERR_NONE;
+  tried_ = false;
+}
+
+DBIResult LazyBlobFile::Open() {
+  if (!tried_) {
+    tried_ = true;
+    if (auto found = FindCompanion(table_, "MB")) {
+      path_ = *found;
+      status_ = file_.Open(path_, DBIERR_NOBLOBFILE);
+    } else {
+      status_ = DBIERR_NOBLOBFILE;
+    }
+  }
+  return status_;
+}
+
+DBIResult LazyBlobFile::Read(const FieldDef& field, const BlobRef& ref, std::string& out) {
+  if (DBIResult rc = Open(); rc != DBIERR_NONE) return rc;
+  return ReadMbBlob(file_, field, ref, out);
 }
 
 }  // namespace engine::paradox

@@ -6,6 +6,7 @@
 // gets blocks of its own (type 2); smaller values share blocks of 64 slots and 16-byte chunks
 // (type 3). A value no longer than its field's leader stays in the record.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,30 @@ constexpr std::uint32_t kMbLargeThreshold = 2048;  // larger values get a block 
 // (DBIERR_BLOBCORRUPT). Graphic values lose their 8-byte prefix.
 DBIResult ReadMbBlob(const ReadOnlyFile& mb, const FieldDef& field, const BlobRef& ref,
                      std::string& out);
+
+// The .MB beside a table, found (without regard to case) and opened when a value first needs
+// it, and then kept open: the reader and the verifier reach a table's blobs through it.
+class LazyBlobFile {
+ public:
+  explicit LazyBlobFile(std::filesystem::path tablePath = {}) : table_(std::move(tablePath)) {}
+  void Reset(std::filesystem::path tablePath);
+  // DBIERR_NONE once the file is open; DBIERR_NOBLOBFILE when there is none; the system's
+  // status when it cannot be opened. Tried once.
+  DBIResult Open();
+  // Whether a .MB was found beside the table (after Open).
+  bool found() const { return !path_.empty(); }
+  const std::filesystem::path& path() const { return path_; }
+  const ReadOnlyFile& file() const { return file_; }
+  // The value `ref` names, through Open and ReadMbBlob.
+  DBIResult Read(const FieldDef& field, const BlobRef& ref, std::string& out);
+
+ private:
+  std::filesystem::path table_;
+  std::filesystem::path path_;
+  ReadOnlyFile file_;
+  DBIResult status_ = DBIERR_NONE;
+  bool tried_ = false;
+};
 
 class MbBuilder {
  public:

@@ -43,11 +43,14 @@ DBIResult ReadOnlyFile::Open(const std::filesystem::path& path, DBIResult missin
   Close();
   // O_NONBLOCK keeps a FIFO named like a table from blocking the open.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return OpenErrorStatus(errno, missing);
+  if (fd < 0) {
+    const DBIResult status = OpenErrorStatus(errno, missing);
+    return status == DBIERR_OSACCESS ? Failure(status, path.string()) : status;
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     ::close(fd);
-    return DBIERR_OSACCESS;
+    return Failure(DBIERR_OSACCESS, path.string());
   }
   if (!S_ISREG(st.st_mode)) {
     ::close(fd);
@@ -94,7 +97,10 @@ DBIResult AtomicFile::Begin(const std::filesystem::path& target) {
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? DBIERR_DIRNOTFOUND : DBIERR_OSACCESS;
+  if (fd < 0) {
+    return errno == ENOENT || errno == ENOTDIR ? Failure(DBIERR_DIRNOTFOUND, dir.string())
+                                               : Failure(DBIERR_OSACCESS, target.string());
+  }
   ::fchmod(fd, 0644);
   fd_ = fd;
   temp_ = name.data();
@@ -112,6 +118,36 @@ DBIResult AtomicFile::Write(const void* data, std::size_t n) {
     }
     p += w;
     n -= static_cast<std::size_t>(w);
+  }
+  return DBIERR_NONE;
+}
+
+DBIResult AtomicFile::WriteAt(std::uint64_t offset, const void* data, std::size_t n) {
+  if (fd_ < 0) return DBIERR_WRITEERR;
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    ssize_t w = ::pwrite(fd_, p, n, static_cast<off_t>(offset));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return DBIERR_WRITEERR;
+    }
+    p += w;
+    n -= static_cast<std::size_t>(w);
+    offset += static_cast<std::uint64_t>(w);
+  }
+  return DBIERR_NONE;
+}
+
+DBIResult AtomicFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) const {
+  if (fd_ < 0) return DBIERR_READERR;
+  char* p = static_cast<char*>(buffer);
+  while (n > 0) {
+    ssize_t r = ::pread(fd_, p, n, static_cast<off_t>(offset));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return DBIERR_READERR;
+    p += r;
+    n -= static_cast<std::size_t>(r);
+    offset += static_cast<std::uint64_t>(r);
   }
   return DBIERR_NONE;
 }

@@ -41,6 +41,10 @@ class AtomicFile {
   // Creates a new temporary file in the target's folder.
   DBIResult Begin(const std::filesystem::path& target);
   DBIResult Write(const void* data, std::size_t n);
+  // Writes over bytes already written (a header finished last), and reads back what was
+  // written, before Flush.
+  DBIResult WriteAt(std::uint64_t offset, const void* data, std::size_t n);
+  DBIResult ReadAt(std::uint64_t offset, void* buffer, std::size_t n) const;
   // Flushes the data to disk and closes the file, still under its temporary name.
   DBIResult Flush();
   // Renames the flushed file onto its target (replacing it) and flushes the folder.

@@ -77,7 +77,7 @@ DBIResult TableLock::Acquire(const std::filesystem::path& dbPath, Mode mode) {
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return DBIERR_NOSUCHTABLE;
     if (errno == EISDIR) return DBIERR_NOTAFILE;
-    return DBIERR_OSACCESS;
+    return Failure(DBIERR_OSACCESS, dbPath.string());
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

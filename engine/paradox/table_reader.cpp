@@ -11,9 +11,7 @@ TableReader::~TableReader() = default;
 
 void TableReader::Close() {
   file_.Close();
-  mb_.Close();
-  mbTried_ = false;
-  mbStatus_ = DBIERR_NONE;
+  mb_.Reset({});
   header_ = TableHeader{};
   offsets_.clear();
   plan_.clear();
@@ -30,6 +28,7 @@ DBIResult TableReader::Open(const std::filesystem::path& path) {
     return rc;
   }
   path_ = path;
+  mb_.Reset(path);
   unsigned at = 0;
   for (const FieldDef& f : header_.fields) {
     offsets_.push_back(at);
@@ -92,13 +91,7 @@ DBIResult TableReader::ReadBlob(const FieldDef& field, const BlobRef& ref, std::
     out.assign(ref.leader.substr(0, ref.length));
     return DBIERR_NONE;
   }
-  if (!mbTried_) {
-    mbTried_ = true;
-    auto mbPath = FindCompanion(path_, "MB");
-    mbStatus_ = mbPath ? mb_.Open(*mbPath, DBIERR_NOBLOBFILE) : DBIResult(DBIERR_NOBLOBFILE);
-  }
-  if (mbStatus_ != DBIERR_NONE) return mbStatus_;
-  return ReadMbBlob(mb_, field, ref, out);
+  return mb_.Read(field, ref, out);
 }
 
 DBIResult TableReader::DecodeRecord(const std::uint8_t* record, std::vector<Value>& out) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/paradox/blob_file.h"
 #include "engine/paradox/block_source.h"
 #include "engine/paradox/file_io.h"
 #include "engine/paradox/header.h"
@@ -84,9 +85,7 @@ class TableReader {
   std::vector<DecodeStep> plan_;
   ReadOnlyFile file_;
   std::unique_ptr<BlockSource> blocks_;
-  ReadOnlyFile mb_;
-  DBIResult mbStatus_ = DBIERR_NONE;
-  bool mbTried_ = false;
+  LazyBlobFile mb_;
 };
 
 }  // namespace engine::paradox

@@ -18,6 +18,7 @@
 #include "engine/paradox/index_writer.h"
 #include "engine/paradox/key_set.h"
 #include "engine/paradox/sort_orders.h"
+#include "engine/paradox/sorted_runs.h"
 #include "engine/paradox/value_codec.h"
 
 namespace engine::paradox {
@@ -25,6 +26,8 @@ namespace engine::paradox {
 namespace {
 
 constexpr std::size_t kRecordsPerChunk = 4096;
+// Bytes of records held, out of key order, before they go to disk as a sorted run.
+constexpr std::size_t kHeldBytes = std::size_t(32) << 20;
 
 std::string UpperAscii(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -72,6 +75,20 @@ struct TableWriter::State {
   std::uint32_t autoIncrement = 0;
   std::vector<std::uint8_t> scratch;
 
+  // While the records come in key order, or the table has no key, each full block goes to the
+  // .DB's temporary file as soon as a record after it arrives: only about a block's worth of
+  // records is held. From the first key out of order on, records are held up to a budget,
+  // then sorted and written as a run to a temporary file; Finish merges the blocks written,
+  // the runs and the records still held. A key repeated among the records held is refused at
+  // once; one repeated across runs is found by the merge.
+  std::unique_ptr<AtomicFile> stream;
+  std::size_t streamed = 0;             // records written to `stream`, the first ones
+  std::uint16_t blocksWritten = 0;
+  std::vector<std::uint8_t> firstKeys;  // each written block's first key, keyWidth bytes each
+  std::size_t headerSize = 0;           // of the header written ahead of the blocks
+  std::size_t heldFrom = 0;             // the first record held in memory
+  std::unique_ptr<SortedRuns> runs;
+
   const std::uint8_t* record(std::size_t i) const {
     return chunks[i / kRecordsPerChunk].get() + (i % kRecordsPerChunk) * recordSize;
   }
@@ -80,8 +97,8 @@ struct TableWriter::State {
   }
   // The key set over every record held, brought up to date on first need.
   const KeySet& IndexKeys() {
-    if (keys.size() < count) {
-      for (std::size_t i = keys.size(); i < count; ++i) {
+    if (heldFrom + keys.size() < count) {
+      for (std::size_t i = heldFrom + keys.size(); i < count; ++i) {
         keys.Insert(KeySet::Hash(record(i), keyWidth), static_cast<std::uint32_t>(i));
       }
     }
@@ -92,6 +109,114 @@ struct TableWriter::State {
       chunks.push_back(std::make_unique<std::uint8_t[]>(kRecordsPerChunk * recordSize));
     }
     return chunks.back().get() + (count % kRecordsPerChunk) * recordSize;
+  }
+  bool keyed() const { return spec.keyFieldCount > 0; }
+  unsigned blockSize() const { return spec.blockSizeKB * 1024u; }
+
+  FileHeaderLayout DbLayout() const {
+    return FreshTableLayout(path, spec, fileFields, version, sortOrderCode, textCodePage,
+                            autoIncrement);
+  }
+  // The .DB's header for a table of `records` records.
+  DBIResult DbHeader(std::size_t records, std::vector<std::uint8_t>& header) const {
+    if (DBIResult rc = BuildFileHeader(DbLayout(), header); rc != DBIERR_NONE) return rc;
+    SetChainCounts(header, ChainCounts{static_cast<std::uint32_t>(records),
+                                       static_cast<std::uint16_t>(BlocksFor(records, capacity)),
+                                       0, 0});
+    return DBIERR_NONE;
+  }
+  // Frees the chunks whose records all lie below `first`; the chunk being filled stays.
+  void FreeChunksBelow(std::size_t first) {
+    for (std::size_t c = 0; (c + 1) * kRecordsPerChunk <= first && c < chunks.size(); ++c) {
+      chunks[c].reset();
+    }
+  }
+  // The records held, in key order.
+  std::vector<const std::uint8_t*> HeldInKeyOrder() const {
+    std::vector<const std::uint8_t*> held(count - heldFrom);
+    for (std::size_t i = 0; i < held.size(); ++i) held[i] = record(heldFrom + i);
+    if (keyed() && !inKeyOrder) {
+      const unsigned kw = keyWidth;
+      std::sort(held.begin(), held.end(), [kw](const std::uint8_t* a, const std::uint8_t* b) {
+        return std::memcmp(a, b, kw) < 0;
+      });
+    }
+    return held;
+  }
+  // Past the budget, the records held go to disk as a sorted run.
+  DBIResult SpillIfFull() {
+    if (!keyed() || inKeyOrder || (count - heldFrom) * recordSize < kHeldBytes) return DBIERR_NONE;
+    if (!runs) runs = std::make_unique<SortedRuns>(path, recordSize, keyWidth);
+    if (DBIResult rc = runs->Spill(HeldInKeyOrder()); rc != DBIERR_NONE) return rc;
+    heldFrom = count;
+    keys = KeySet{};
+    FreeChunksBelow(heldFrom);
+    return DBIERR_NONE;
+  }
+
+  // Whether the record's key may join the table: DBIERR_UNKNOWNCOLLATION for an alpha key
+  // whose place is not certain, DBIERR_KEYVIOL for one already there. `guard` takes the
+  // record's alpha keys; `hashKeys` tells that the key set must take the record, under `keyHash`.
+  DBIResult CheckKey(const std::uint8_t* rec, KeyOrderGuard& guard, bool& hashKeys,
+                     std::uint64_t& keyHash) {
+    if (!keyed()) return DBIERR_NONE;
+    for (std::size_t i : alphaKeyFields) {
+      const char* at = reinterpret_cast<const char*>(rec + offsets[i]);
+      std::string_view text(at, strnlen(at, fileFields[i].size));
+      if (!guard.Accept(text)) return DBIERR_UNKNOWNCOLLATION;
+    }
+    int order = 1;  // of this key against the last record's
+    if (inKeyOrder && count > 0) order = std::memcmp(rec, record(count - 1), keyWidth);
+    if (order == 0) return DBIERR_KEYVIOL;
+    if (!inKeyOrder || order < 0) {
+      hashKeys = true;
+      keyHash = KeySet::Hash(rec, keyWidth);
+      if (IndexKeys().Contains(rec, keyWidth, keyHash, KeyAt())) return DBIERR_KEYVIOL;
+    }
+    return DBIERR_NONE;
+  }
+
+  // Takes an accepted record in.
+  DBIResult Store(const std::uint8_t* rec, bool hashKeys, std::uint64_t keyHash,
+                  const KeyOrderGuard& guard, std::uint32_t autoInc) {
+    std::memcpy(NewRecord(), rec, recordSize);
+    if (hashKeys) {
+      inKeyOrder = false;
+      keys.Insert(keyHash, static_cast<std::uint32_t>(count));
+    }
+    ++count;
+    this->guard = guard;
+    autoIncrement = autoInc;
+    if (DBIResult rc = StreamFullBlocks(); rc != DBIERR_NONE) return rc;
+    return SpillIfFull();
+  }
+
+  // Writes the full blocks that have a record after them, while that is allowed.
+  DBIResult StreamFullBlocks() {
+    while ((!keyed() || inKeyOrder) && count - streamed > capacity) {
+      if (!stream) {
+        stream = std::make_unique<AtomicFile>();
+        std::vector<std::uint8_t> header;
+        if (DBIResult rc = stream->Begin(path); rc != DBIERR_NONE) return rc;
+        if (DBIResult rc = DbHeader(count, header); rc != DBIERR_NONE) return rc;
+        if (DBIResult rc = stream->Write(header.data(), header.size()); rc != DBIERR_NONE) return rc;
+        headerSize = header.size();
+      }
+      const std::size_t first = streamed;
+      const auto number = static_cast<std::uint16_t>(blocksWritten + 1);
+      if (DBIResult rc = WriteBlocks(*stream, blockSize(), recordSize, capacity, capacity,
+                                     [&](std::size_t i) { return record(first + i); }, number,
+                                     static_cast<std::uint16_t>(number + 1), nullptr);
+          rc != DBIERR_NONE) {
+        return rc;
+      }
+      firstKeys.insert(firstKeys.end(), record(first), record(first) + keyWidth);
+      streamed += capacity;
+      heldFrom = streamed;
+      ++blocksWritten;
+      FreeChunksBelow(streamed);
+    }
+    return DBIERR_NONE;
   }
 };
 
@@ -141,7 +266,9 @@ DBIResult TableWriter::Create(const std::filesystem::path& dbPath, const TableSp
   if (tableNameBytes.size() >= (s->version >= 12 ? 261u : 79u)) return DBIERR_NAMETOOLONG;
   std::error_code ec;
   std::filesystem::path dir = dbPath.parent_path();
-  if (!std::filesystem::is_directory(dir.empty() ? "." : dir, ec)) return DBIERR_DIRNOTFOUND;
+  if (!std::filesystem::is_directory(dir.empty() ? "." : dir, ec)) {
+    return Failure(DBIERR_DIRNOTFOUND, dir.string());
+  }
   auto status = std::filesystem::status(dbPath, ec);
   if (std::filesystem::exists(status)) {
     if (!std::filesystem::is_regular_file(status)) return DBIERR_NOTAFILE;
@@ -196,21 +323,7 @@ DBIResult TableWriter::Add(const std::vector<Value>& values, const std::uint8_t*
   KeyOrderGuard guard = s.guard;
   std::uint64_t keyHash = 0;
   bool hashKeys = false;
-  if (s.spec.keyFieldCount > 0) {
-    for (std::size_t i : s.alphaKeyFields) {
-      const char* at = reinterpret_cast<const char*>(rec + s.offsets[i]);
-      std::string_view text(at, strnlen(at, fields[i].size));
-      if (!guard.Accept(text)) return DBIERR_UNKNOWNCOLLATION;
-    }
-    int order = 1;  // of this key against the last record's
-    if (s.inKeyOrder && s.count > 0) order = std::memcmp(rec, s.record(s.count - 1), s.keyWidth);
-    if (order == 0) return DBIERR_KEYVIOL;
-    if (!s.inKeyOrder || order < 0) {
-      hashKeys = true;
-      keyHash = KeySet::Hash(rec, s.keyWidth);
-      if (s.IndexKeys().Contains(rec, s.keyWidth, keyHash, s.KeyAt())) return DBIERR_KEYVIOL;
-    }
-  }
+  if (DBIResult rc = s.CheckKey(rec, guard, hashKeys, keyHash); rc != DBIERR_NONE) return rc;
 
   // Blob values last, once the record is known to be accepted.
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -224,54 +337,109 @@ DBIResult TableWriter::Add(const std::vector<Value>& values, const std::uint8_t*
     if (DBIResult rc = s.mb.Put(f, values[i].as_bytes(), at); rc != DBIERR_NONE) return rc;
   }
 
-  std::memcpy(s.NewRecord(), rec, s.recordSize);
-  if (hashKeys) {
-    s.inKeyOrder = false;
-    s.keys.Insert(keyHash, static_cast<std::uint32_t>(s.count));
-  }
-  ++s.count;
-  s.guard = guard;
-  s.autoIncrement = autoInc;
-  return DBIERR_NONE;
+  return s.Store(rec, hashKeys, keyHash, guard, autoInc);
 }
 
-DBIResult TableWriter::Finish() {
+DBIResult TableWriter::Finish(const RepeatedKeyVisitor& repeated) {
   if (!s_) return DBIERR_INVALIDHNDL;
   std::unique_ptr<State> owned = std::move(s_);
   State& s = *owned;
   const bool keyed = s.spec.keyFieldCount > 0;
   const unsigned blockSize = s.spec.blockSizeKB * 1024u;
 
-  std::vector<const std::uint8_t*> order(s.count);
-  for (std::size_t i = 0; i < s.count; ++i) order[i] = s.record(i);
-  if (keyed && !s.inKeyOrder) {
-    const unsigned kw = s.keyWidth;
-    std::sort(order.begin(), order.end(), [kw](const std::uint8_t* a, const std::uint8_t* b) {
-      return std::memcmp(a, b, kw) < 0;
-    });
-  }
-  const std::size_t dataBlocks = BlocksFor(s.count, s.capacity);
-
-  // The .DB.
-  const FileHeaderLayout layout = FreshTableLayout(s.path, s.spec, s.fileFields, s.version,
-                                                   s.sortOrderCode, s.textCodePage,
-                                                   s.autoIncrement);
+  // The records not written yet, in key order.
+  const std::vector<const std::uint8_t*> order = s.HeldInKeyOrder();
+  const FileHeaderLayout layout = s.DbLayout();
   std::vector<std::uint8_t> dbHeader;
-  if (DBIResult rc = BuildFileHeader(layout, dbHeader); rc != DBIERR_NONE) return rc;
-  SetChainCounts(dbHeader, ChainCounts{static_cast<std::uint32_t>(s.count),
-                                       static_cast<std::uint16_t>(dataBlocks), 0, 0});
-
-  AtomicFile db;
   std::vector<BlockSummary> summary;
-  if (DBIResult rc = db.Begin(s.path); rc != DBIERR_NONE) return rc;
-  if (DBIResult rc = db.Write(dbHeader.data(), dbHeader.size()); rc != DBIERR_NONE) return rc;
-  if (DBIResult rc = WriteBlocks(db, blockSize, s.recordSize, s.capacity, s.count,
-                                 [&](std::size_t i) { return order[i]; }, 1, 0,
-                                 keyed ? &summary : nullptr);
-      rc != DBIERR_NONE) {
-    return rc;
+  std::unique_ptr<AtomicFile> written = std::move(s.stream);
+  AtomicFile fresh;
+  const bool merge = keyed && !s.inKeyOrder && (written || s.runs);
+  if (merge) {
+    // The blocks written while keys came in order, the runs and the records held, merged into
+    // a new .DB; a key met again is the later record's, handed to `repeated`.
+    if (DBIResult rc = s.DbHeader(s.count, dbHeader); rc != DBIERR_NONE) return rc;
+    if (DBIResult rc = fresh.Begin(s.path); rc != DBIERR_NONE) return rc;
+    if (DBIResult rc = fresh.Write(dbHeader.data(), dbHeader.size()); rc != DBIERR_NONE) return rc;
+    RunLayout blocks;
+    blocks.base = s.headerSize;
+    blocks.stride = blockSize;
+    blocks.skip = 6;  // each block's records after its head
+    blocks.perSegment = s.capacity;
+    blocks.count = s.streamed;
+    std::vector<std::uint8_t> pending(std::size_t(s.capacity) * s.recordSize);
+    std::vector<std::uint8_t> previous(s.keyWidth);
+    std::vector<std::uint8_t> firstKeys;
+    unsigned inBlock = 0;
+    std::uint16_t number = 0;
+    std::size_t kept = 0;
+    auto emit = [&](bool last) {
+      ++number;
+      firstKeys.insert(firstKeys.end(), pending.data(), pending.data() + s.keyWidth);
+      const DBIResult rc = WriteBlocks(
+          fresh, blockSize, s.recordSize, s.capacity, inBlock,
+          [&](std::size_t i) { return pending.data() + i * s.recordSize; }, number,
+          last ? 0 : static_cast<std::uint16_t>(number + 1), nullptr);
+      inBlock = 0;
+      return rc;
+    };
+    const SortedRuns none(s.path, s.recordSize, s.keyWidth);
+    const DBIResult merged = (s.runs ? *s.runs : none).Merge(
+        written.get(), blocks, order, [&](const std::uint8_t* rec) -> DBIResult {
+          if (kept > 0 && std::memcmp(previous.data(), rec, s.keyWidth) == 0) {
+            if (!repeated) return DBIERR_KEYVIOL;
+            repeated(rec);
+            return DBIERR_NONE;
+          }
+          std::memcpy(previous.data(), rec, s.keyWidth);
+          if (inBlock == s.capacity) {
+            if (DBIResult rc = emit(false); rc != DBIERR_NONE) return rc;
+          }
+          std::memcpy(pending.data() + std::size_t(inBlock++) * s.recordSize, rec, s.recordSize);
+          ++kept;
+          return DBIERR_NONE;
+        });
+    if (merged != DBIERR_NONE) return merged;
+    if (inBlock > 0) {
+      if (DBIResult rc = emit(true); rc != DBIERR_NONE) return rc;
+    }
+    written.reset();  // the blocks written before go with their temporary file
+    s.firstKeys = std::move(firstKeys);
+    for (std::uint16_t b = 0; b < number; ++b) {
+      const std::size_t before = std::size_t(b) * s.capacity;
+      summary.push_back(BlockSummary{static_cast<std::uint16_t>(b + 1),
+                                     s.firstKeys.data() + std::size_t(b) * s.keyWidth,
+                                     static_cast<unsigned>(std::min<std::size_t>(s.capacity, kept - before))});
+    }
+    if (DBIResult rc = s.DbHeader(kept, dbHeader); rc != DBIERR_NONE) return rc;
+    if (DBIResult rc = fresh.WriteAt(0, dbHeader.data(), dbHeader.size()); rc != DBIERR_NONE) return rc;
+    if (DBIResult rc = fresh.Flush(); rc != DBIERR_NONE) return rc;
+  } else {
+    // The .DB: its header, written ahead of the blocks when they went out as the records
+    // came, now with the final counts.
+    if (DBIResult rc = s.DbHeader(s.count, dbHeader); rc != DBIERR_NONE) return rc;
+    AtomicFile& db = written ? *written : fresh;
+    if (written) {
+      if (dbHeader.size() != s.headerSize) return DBIERR_WRITEERR;
+      if (DBIResult rc = db.WriteAt(0, dbHeader.data(), dbHeader.size()); rc != DBIERR_NONE) return rc;
+      for (std::uint16_t b = 0; keyed && b < s.blocksWritten; ++b) {
+        summary.push_back(BlockSummary{static_cast<std::uint16_t>(b + 1),
+                                       s.firstKeys.data() + std::size_t(b) * s.keyWidth, s.capacity});
+      }
+    } else {
+      if (DBIResult rc = db.Begin(s.path); rc != DBIERR_NONE) return rc;
+      if (DBIResult rc = db.Write(dbHeader.data(), dbHeader.size()); rc != DBIERR_NONE) return rc;
+    }
+    if (DBIResult rc = WriteBlocks(db, blockSize, s.recordSize, s.capacity, order.size(),
+                                   [&](std::size_t i) { return order[i]; },
+                                   static_cast<std::uint16_t>(s.blocksWritten + 1), 0,
+                                   keyed ? &summary : nullptr);
+        rc != DBIERR_NONE) {
+      return rc;
+    }
+    if (DBIResult rc = db.Flush(); rc != DBIERR_NONE) return rc;
   }
-  if (DBIResult rc = db.Flush(); rc != DBIERR_NONE) return rc;
+  AtomicFile& db = merge || !written ? fresh : *written;
 
   // The .PX over the data blocks.
   AtomicFile px;

@@ -1,10 +1,13 @@
 #pragma once
 // Creates a Paradox table: the .DB, its .PX when keyed and its .MB when it has blob fields.
-// Records are kept in memory until Finish, which writes every file under a temporary name
-// beside the target, flushes it to disk and renames it into place: a failure never leaves a
-// half-written table under the real name.
+// Every file is written under a temporary name beside the target, flushed to disk and renamed
+// into place by Finish: a failure never leaves a half-written table under the real name. While
+// records come in key order (or the table has no key), each full block goes to the .DB's
+// temporary file as records arrive, so that memory holds about a block; from the first key out
+// of order on, every record is held until Finish sorts them.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,8 +43,8 @@ class TableWriter {
   TableWriter(const TableWriter&) = delete;
   TableWriter& operator=(const TableWriter&) = delete;
 
-  // Checks the table description and prepares the table at `dbPath` (a path ending in .DB). Nothing is
-  // written yet. DBIERR_INVALIDPARAM, DBIERR_TABLELEVEL, DBIERR_UNKNOWNFLDTYPE,
+  // Checks the table description and prepares the table at `dbPath` (a path ending in .DB).
+  // Nothing is written under the table's name before Finish. DBIERR_INVALIDPARAM, DBIERR_TABLELEVEL, DBIERR_UNKNOWNFLDTYPE,
   // DBIERR_RECTOOBIG, DBIERR_INVALIDKEY (blob key fields, more than 16), DBIERR_FILEEXISTS
   // (IfExists::Fail), DBIERR_UNKNOWNCOLLATION (alpha key under a sort order whose key order
   // is not known for any key).
@@ -65,8 +68,12 @@ class TableWriter {
 
   // Sorts a keyed table's records by key, writes the files atomically and closes the writer.
   // With IfExists::Replace, index and blob files of the table it replaces that the new table
-  // does not have are removed.
-  DBIResult Finish();
+  // does not have are removed. A key repeated across the records that went to disk (in a table
+  // too large to hold, out of key order) is found here: the later record is left out and
+  // handed to `repeated`, its stored bytes; without `repeated`, Finish fails with
+  // DBIERR_KEYVIOL and writes nothing.
+  using RepeatedKeyVisitor = std::function<void(const std::uint8_t* record)>;
+  DBIResult Finish(const RepeatedKeyVisitor& repeated = {});
 
   std::uint64_t recordCount() const;
 

@@ -16,6 +16,7 @@ constexpr std::size_t kValHeaderSize = 0x35;
 constexpr std::size_t kRestructureCopy = 0x00;  // u8, the table's 0x2E
 constexpr std::size_t kVersionCopy = 0x01;      // u8, the table's version byte (newer layout)
 constexpr std::size_t kCheckCount = 0x02;       // u8
+constexpr std::size_t kFooterAt = 0x09;         // u32 (newer layout)
 constexpr std::size_t kIntegrityAt = 0x0D;      // u32, 0 = none (newer layout)
 // Integrity section.
 constexpr std::size_t kChildLinkSize = 0x1E0;
@@ -114,6 +115,8 @@ DBIResult ReadValidityChecks(const std::filesystem::path& tablePath, const Table
     check.required = r[kRequired] != 0;
     std::size_t item = at + kRecordHead;
     if (LoadU32(r + kLookupMarker) != 0) item += kLookupSize;
+    check.recordAt = at;
+    check.boundsAt = item;
     auto take = [&](std::size_t marker, std::optional<std::string>* into) {
       if (LoadU32(r + marker) == 0) return true;
       if (item + width > bytes.size()) return false;
@@ -125,16 +128,45 @@ DBIResult ReadValidityChecks(const std::filesystem::path& tablePath, const Table
       item += width;
       return true;
     };
-    if (!take(kMinimumMarker, &check.minimum) || !take(kMaximumMarker, &check.maximum) ||
-        !take(kDefaultMarker, nullptr)) {
+    if (!take(kMinimumMarker, &check.minimum) || !take(kMaximumMarker, &check.maximum)) {
       return DBIERR_VALFILECORRUPT;
     }
+    check.boundsBytes = static_cast<unsigned>(item - check.boundsAt);
+    if (!take(kDefaultMarker, nullptr)) return DBIERR_VALFILECORRUPT;
     if (LoadU32(r + kPictureMarker) != 0) item += r[kPictureLength];
     if (item > bytes.size()) return DBIERR_VALFILECORRUPT;
     checks.push_back(std::move(check));
     at = item;
   }
   out = std::move(checks);
+  return DBIERR_NONE;
+}
+
+DBIResult ValWithoutBounds(const std::filesystem::path& valPath,
+                           const std::vector<ValidityCheck>& checks, std::vector<std::uint8_t>& out) {
+  ReadOnlyFile file;
+  if (DBIResult rc = file.Open(valPath, DBIERR_NOSUCHFILE); rc != DBIERR_NONE) return rc;
+  if (file.size() < kValHeaderSize || file.size() > kMostRead) return DBIERR_VALFILECORRUPT;
+  out.resize(static_cast<std::size_t>(file.size()));
+  if (DBIResult rc = file.ReadAt(0, out.data(), out.size()); rc != DBIERR_NONE) return rc;
+  if (!NewerLayout(out.data())) return DBIERR_NOTSUPPORTED;
+  // From the last check back, so that the places of those before stay as read.
+  std::vector<const ValidityCheck*> order;
+  for (const ValidityCheck& c : checks) order.push_back(&c);
+  std::sort(order.begin(), order.end(),
+            [](const ValidityCheck* a, const ValidityCheck* b) { return a->boundsAt > b->boundsAt; });
+  for (const ValidityCheck* c : order) {
+    if (c->recordAt + kRecordHead > out.size() || c->boundsAt + c->boundsBytes > out.size()) {
+      return DBIERR_VALFILECORRUPT;
+    }
+    StoreU32(out.data() + c->recordAt + kMinimumMarker, 0);
+    StoreU32(out.data() + c->recordAt + kMaximumMarker, 0);
+    out.erase(out.begin() + c->boundsAt, out.begin() + c->boundsAt + c->boundsBytes);
+    for (std::size_t offset : {kFooterAt, kIntegrityAt}) {
+      const std::uint32_t at = LoadU32(out.data() + offset);
+      if (at > c->boundsAt) StoreU32(out.data() + offset, at - c->boundsBytes);
+    }
+  }
   return DBIERR_NONE;
 }
 

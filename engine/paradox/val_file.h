@@ -38,6 +38,11 @@ struct ValidityCheck {
   bool required = false;
   std::optional<std::string> minimum;  // record encoding
   std::optional<std::string> maximum;
+  // Where the check sits in the file: its record, and the minimum and maximum that the file
+  // holds for it (boundsBytes of them from boundsAt, blank ones included).
+  std::size_t recordAt = 0;
+  std::size_t boundsAt = 0;
+  unsigned boundsBytes = 0;
 };
 
 // Reads the counts of the .VAL beside the table (found without regard to case). No .VAL: all
@@ -50,5 +55,12 @@ DBIResult ReadValCounts(const std::filesystem::path& tablePath, ValCounts& out);
 // DBIERR_VALFILECORRUPT when a record does not fit the file or names a field the table lacks.
 DBIResult ReadValidityChecks(const std::filesystem::path& tablePath, const TableHeader& table,
                              std::vector<ValidityCheck>& out);
+
+// The bytes of the .VAL at `valPath` without the minimum and maximum of each of `checks` (as
+// ReadValidityChecks gave them): their markers cleared, their bytes taken out and the offsets
+// of what follows moved back. Only the newer layout says where its parts begin:
+// DBIERR_NOTSUPPORTED for the older one.
+DBIResult ValWithoutBounds(const std::filesystem::path& valPath,
+                           const std::vector<ValidityCheck>& checks, std::vector<std::uint8_t>& out);
 
 }  // namespace engine::paradox

@@ -13,6 +13,8 @@
 #include "engine/session/names.h"
 #include "engine/paradox/blob_file.h"
 #include "engine/paradox/companions.h"
+#include "engine/paradox/file_io.h"
+#include "engine/paradox/val_file.h"
 #include "engine/paradox/secondary_build.h"
 #include "engine/paradox/secondary_index.h"
 #include "engine/paradox/table_lock.h"
@@ -22,6 +24,7 @@
 #include "engine/session/tu_descriptor.h"
 #include "engine/rebuild/tu_rebuild_backup.h"
 #include "engine/rebuild/tu_rebuild_checks.h"
+#include "engine/rebuild/tu_rebuild_header_size.h"
 #include "engine/rebuild/tu_rebuild_keep_order.h"
 #include "engine/rebuild/tu_rebuild_salvage.h"
 #include "engine/rebuild/tu_rebuild_swap.h"
@@ -88,8 +91,10 @@ std::string SortOrderLabel(const paradox::TableHeader& h) {
 
 class Rebuild {
  public:
-  Rebuild(const fs::path& db, const paradox::TableStructure& t, const paradox::ReadOnlyFile& file)
-      : db_(db), t_(t), file_(file) {}
+  // `found`: what was already found about the table, reported whatever the passes find.
+  Rebuild(const fs::path& db, const paradox::TableStructure& t, const paradox::ReadOnlyFile& file,
+          const FindingList& found)
+      : db_(db), t_(t), file_(file), found_(found), errors_(found) {}
 
   // Writes the new table under its work names, and the key-violation, problem and error
   // tables; leaves the swap to the caller.
@@ -102,6 +107,8 @@ class Rebuild {
   FindingList& errors() { return errors_; }
   // Whether the new table's blob references point into the table's own .MB, which stays.
   bool keepsBlobFile() const { return keepMb_; }
+  // The checks of the .VAL no record can meet, which the new table is to lose.
+  const std::vector<paradox::ValidityCheck>& impossibleChecks() const { return impossible_; }
 
  private:
   void Lost(std::string what, std::int64_t block = -1, std::int64_t record = -1) {
@@ -122,16 +129,20 @@ class Rebuild {
   const paradox::ReadOnlyFile& file_;
   paradox::TableWriter table_;
   std::vector<paradox::ValidityCheck> checks_;
+  std::vector<paradox::ValidityCheck> impossible_;  // their bounds taken out of checks_
   OrderKeepingWriter kept_;
   bool keepOrder_ = false;
   unsigned lastPct_ = 0;
   paradox::TableWriter keyviol_;
   paradox::TableWriter problem_;
+  const FindingList found_;
   FindingList errors_;
   enum class Mb { Untried, Open, Missing } mbState_ = Mb::Untried;
   paradox::ReadOnlyFile mb_;
   std::vector<Value> values_;
   bool keepMb_ = false;
+  bool anyBlob_ = false;
+  RecordValueChecks valueChecks_;  // the value tests of a record, for carrying it as it is
   std::vector<Value> stored_;
   std::vector<bool> unread_;    // fields of the record in hand that could not be decoded
   std::uint64_t visited_ = 0;   // records the blocks hold
@@ -195,10 +206,23 @@ const std::vector<Value>& Rebuild::WithStoredBlobs(const SalvagedRecord& rec) {
 // only when it cannot be placed: its key cannot be read, it repeats a key, or it breaks a
 // validity check.
 DBIResult Rebuild::Carry(const SalvagedRecord& rec) {
+  ++visited_;
+  // A record of a table without blobs whose every value is sound, and which keeps the
+  // validity checks, goes over as its stored bytes. One the new table does not take so (a
+  // repeated key) is decoded below, as any other record.
+  if (!keepOrder_ && !anyBlob_ && valueChecks_.RecordSound(rec.data) &&
+      (checks_.empty() || BrokenValidityCheck(checks_, t_, rec.data).empty())) {
+    values_.resize(t_.header.fields.size());  // consulted for blobs only, which it has none of
+    const DBIResult rc = table_.AppendStored(rec.data, values_);
+    if (rc == DBIERR_NONE) {
+      ++carried_;
+      return DBIERR_NONE;
+    }
+    if (rc != DBIERR_KEYVIOL) return rc;
+  }
   const auto& fields = t_.header.fields;
   values_.resize(fields.size());
   unread_.assign(fields.size(), false);
-  ++visited_;
   bool whole = true, keyRead = true;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     std::string why;
@@ -227,7 +251,10 @@ DBIResult Rebuild::Carry(const SalvagedRecord& rec) {
     // record that goes elsewhere takes the blob's contents.
     const std::vector<Value>& row = keepMb_ ? WithStoredBlobs(rec) : values_;
     const DBIResult rc = keepOrder_ ? kept_.Append(row) : table_.Append(row);
-    if (rc == DBIERR_UNKNOWNCOLLATION || rc == DBIERR_TABLEFULL) return rc;
+    if (rc == DBIERR_UNKNOWNCOLLATION || rc == DBIERR_TABLEFULL || rc == DBIERR_WRITEERR ||
+        rc == DBIERR_READERR) {
+      return rc;
+    }
     if (rc == DBIERR_NONE) {
       ++carried_;
       placed = true;
@@ -269,9 +296,10 @@ DBIResult Rebuild::Pass(const paradox::TableSpec& spec, bool keepOrder,
   // Every blob the new table carries is one read soundly from the table's .MB: the file stays
   // as it is and the new records point into it, so the data file and the blob file beside it
   // match at every moment of the swap.
-  bool anyBlob = false;
-  for (const FieldDef& f : t_.header.fields) anyBlob = anyBlob || paradox::IsBlobType(f.type);
-  keepMb_ = anyBlob && paradox::FindCompanion(db_, "MB").has_value();
+  anyBlob_ = false;
+  for (const FieldDef& f : t_.header.fields) anyBlob_ = anyBlob_ || paradox::IsBlobType(f.type);
+  keepMb_ = anyBlob_ && paradox::FindCompanion(db_, "MB").has_value();
+  valueChecks_ = RecordValueChecks(t_.header.fields, t_.offsets);
   if (keepMb_ && keepOrder) kept_.KeepBlobFile();
   if (keepMb_ && !keepOrder) table_.KeepBlobFile();
   if (DBIResult rc = keyviol_.Create(keyviolPath, loose, paradox::IfExists::Replace); rc != DBIERR_NONE) {
@@ -288,7 +316,25 @@ DBIResult Rebuild::Pass(const paradox::TableSpec& spec, bool keepOrder,
         if (pct > lastPct_) ReportProgress(kPhaseRebuild, static_cast<std::uint16_t>(lastPct_ = pct));
       });
   if (walk != DBIERR_NONE) return walk;
-  if (DBIResult rc = keepOrder ? kept_.Finish() : table_.Finish(); rc != DBIERR_NONE) return rc;
+  // A key repeated across the records the new table sorted on disk comes back here: the later
+  // record goes to the key-violation table.
+  auto repeated = [this](const std::uint8_t* stored) {
+    --carried_;
+    const auto& fields = t_.header.fields;
+    values_.resize(fields.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      std::string why;
+      (void)Decode(i, stored + t_.offsets[i], values_[i], why);  // sound when it was taken
+    }
+    if (keyviol_.Append(values_) == DBIERR_NONE) {
+      ++setAside_;
+    } else {
+      Lost("registro com chave repetida que não pôde ir para " + keyviolName_);
+    }
+  };
+  if (DBIResult rc = keepOrder ? kept_.Finish() : table_.Finish(repeated); rc != DBIERR_NONE) {
+    return rc;
+  }
   if (DBIResult rc = keyviol_.Finish(); rc != DBIERR_NONE) return rc;
   return problem_.Finish();
 }
@@ -324,11 +370,12 @@ DBIResult Rebuild::Run(const paradox::TableSpec& spec, const fs::path& keyviolPa
   problemName_ = problemPath.filename().string();
   const bool checksRead = paradox::ReadValidityChecks(db_, t_.header, checks_) == DBIERR_NONE;
   if (!checksRead) checks_.clear();
+  impossible_ = TakeOutImpossibleChecks(checks_, t_);
   DBIResult rc = Pass(spec, false, keyviolPath, problemPath);
   if (rc == DBIERR_UNKNOWNCOLLATION) {
     // The keys cannot be ordered under the table's sort order: once more, keeping the order
     // the file holds them in. The first pass's findings will be found again.
-    errors_ = FindingList{};
+    errors_ = found_;
     rc = Pass(spec, true, keyviolPath, problemPath);
     if (rc == DBIERR_NONE) {
       errors_.Report(Finding{FindingLevel::Note,
@@ -338,6 +385,12 @@ DBIResult Rebuild::Run(const paradox::TableSpec& spec, const fs::path& keyviolPa
                                  "foram tratadas como repetidas",
                              db_.filename().string(), -1, -1});
     }
+  }
+  for (const paradox::ValidityCheck& c : impossible_) {
+    errors_.Report(Finding{FindingLevel::Repairable,
+                           "regra de validade impossível (" + ImpossibleValidityCheck(c, t_) +
+                               "): não foi aplicada e a tabela nova fica sem ela",
+                           paradox::FindCompanion(db_, "VAL")->filename().string(), -1, -1});
   }
   if (!checksRead) {
     errors_.Report(Finding{FindingLevel::Note,
@@ -353,6 +406,21 @@ DBIResult Rebuild::Run(const paradox::TableSpec& spec, const fs::path& keyviolPa
   RebuildStep("new-written");
   ReportProgress(kPhaseRebuild, 90);
   return DBIERR_NONE;
+}
+
+// Why the keys of a secondary index over the table at `db` have no certain order: the folding
+// of a case-insensitive index where its keys would be certain with case kept, else the sort
+// order `sortOrder`.
+std::string WhyKeysCannotBeOrdered(const fs::path& db, const paradox::SecondaryIndexSpec& spec,
+                                   const std::string& sortOrder) {
+  paradox::SecondaryIndexSpec withCase = spec;
+  withCase.caseInsensitive = false;
+  std::string unused;
+  if (spec.caseInsensitive && paradox::CheckKeysCanBeOrdered(db, withCase, unused) == DBIERR_NONE) {
+    return "sem distinção de maiúsculas e minúsculas, a ordem das chaves depende da caixa das "
+           "letras, que o motor não sabe igualar";
+  }
+  return "a ordem das chaves sob a ordenação " + sortOrder + " não é certa";
 }
 
 // The file of the table for `ext` as spelled on disk, or the spelling the new one gets.
@@ -403,11 +471,32 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
 
   paradox::ReadOnlyFile file;
   paradox::TableStructure t;
-  if (DBIResult rc = paradox::OpenTableStructure(db, file, t); rc != DBIERR_NONE) return rc;
+  FindingList found;
+  std::string headerProblem;
+  if (DBIResult rc = paradox::OpenTableStructure(db, file, t, &headerProblem); rc != DBIERR_NONE) {
+    if (!headerProblem.empty()) {
+      found.Report(Finding{FindingLevel::Manual, headerProblem + ": a tabela não foi alterada",
+                           db.filename().string(), -1, -1});
+      WriteFindingTable(errorPath, found.rows());
+    }
+    return rc;
+  }
   if (t.header.encrypted()) return DBIERR_PASSWORDPROTECTED;
+  if (DBIResult rc = SettleHeaderSize(file, db.filename().string(), t, found); rc != DBIERR_NONE) {
+    return rc;
+  }
   paradox::TableSpec spec;
   if (DBIResult rc = SpecFromDescriptor(*pTblDesc, db, t, spec); rc != DBIERR_NONE) return rc;
 
+  {
+    FindingList refusal;
+    if (DBIResult rc = CheckTableMayBeReplaced(db, {backupPath.parent_path(), errorPath.parent_path()},
+                                               refusal);
+        rc != DBIERR_NONE) {
+      WriteFindingTable(errorPath, refusal.rows());
+      return rc;
+    }
+  }
   ReportProgress(kPhaseRebuild, 0);
   std::vector<fs::path> linked;
   if (DBIResult rc = BackupTable(db, backupPath, &linked); rc != DBIERR_NONE) return rc;
@@ -419,7 +508,7 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
     ~DetachOnExit() { (void)DetachBackup(linked); }
   } detach{linked};
 
-  Rebuild rebuild(db, t, file);
+  Rebuild rebuild(db, t, file, found);
   SwapPlan plan;
   const std::vector<paradox::SecondaryIndex> secondary = paradox::ListSecondaryIndexes(db, t.header);
   for (const fs::path& p : paradox::ListIndexFiles(db).unpaired) plan.removals.push_back(p);
@@ -441,8 +530,11 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
   }
   file.Close();
 
-  // Each secondary index is built anew over the new table; one that cannot be leaves the
-  // table (its old files would not match the new blocks) and stays in the backup.
+  // Each secondary index is built anew over the new table. A sound one whose keys the engine
+  // cannot order refuses the rebuild while the table is still untouched: it would be lost
+  // otherwise.
+  // A damaged one leaves the table (its old files would not match the new blocks) and stays in
+  // the backup.
   const fs::path workDb = RebuildWorkFile(db, "DB");
   for (const paradox::SecondaryIndex& index : secondary) {
     const std::string x = (index.spec.composite ? "XG" : "X") + index.suffix;
@@ -451,6 +543,16 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
     DBIResult built = index.data.empty() || index.tree.empty()
                           ? DBIResult(DBIERR_INDEXCORRUPT)
                           : paradox::BuildSecondaryIndex(workDb, index.spec, index.suffix, sortOrder);
+    if (built == DBIERR_UNKNOWNCOLLATION) {
+      rebuild.errors().Report(Finding{FindingLevel::Manual,
+                                      "o índice " + index.spec.name + " não pode ser escrito de novo: " +
+                                          WhyKeysCannotBeOrdered(workDb, index.spec, sortOrder) +
+                                          "; a tabela não foi alterada",
+                                      index.data.filename().string(), -1, -1});
+      WriteFindingTable(errorPath, rebuild.errors().rows());
+      discard(nullptr);
+      return built;
+    }
     std::error_code ec;
     if (built == DBIERR_NONE && fs::exists(RebuildWorkFile(db, x), ec) &&
         fs::exists(RebuildWorkFile(db, y), ec)) {
@@ -469,6 +571,31 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
                                       old.filename().string(), -1, -1});
     }
   }
+
+  // A .VAL without the checks no record can meet.
+  if (!rebuild.impossibleChecks().empty()) {
+    const fs::path val = *paradox::FindCompanion(db, "VAL");
+    std::vector<std::uint8_t> bytes;
+    DBIResult rc = paradox::ValWithoutBounds(val, rebuild.impossibleChecks(), bytes);
+    if (rc == DBIERR_NONE) {
+      paradox::AtomicFile work;
+      rc = work.Begin(RebuildWorkFile(db, "VAL"));
+      if (rc == DBIERR_NONE) rc = work.Write(bytes.data(), bytes.size());
+      if (rc == DBIERR_NONE) rc = work.Flush();
+      if (rc == DBIERR_NONE) rc = work.Commit();
+      if (rc != DBIERR_NONE) {
+        discard(nullptr);
+        return rc;
+      }
+      plan.renames.emplace_back(RebuildWorkFile(db, "VAL"), val);
+    } else {
+      rebuild.errors().Report(Finding{FindingLevel::Manual,
+                                      "o arquivo .VAL não pôde ser escrito de novo (" +
+                                          StatusMessage(rc) + "): a regra impossível ficou nele",
+                                      val.filename().string(), -1, -1});
+    }
+  }
+
   if (DBIResult rc = WriteFindingTable(errorPath, rebuild.errors().rows()); rc != DBIERR_NONE) {
     discard(nullptr);
     return rc;
@@ -487,7 +614,11 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
   }
   plan.renames.emplace_back(RebuildWorkFile(db, "DB"), db);
   discard(&plan);
-  if (DBIResult rc = InstallRebuiltTable(db, plan); rc != DBIERR_NONE) return rc;
+  if (DBIResult rc = InstallRebuiltTable(db, plan, rebuild.errors()); rc != DBIERR_NONE) {
+    discard(nullptr);
+    WriteFindingTable(errorPath, rebuild.errors().rows());
+    return rc;
+  }
   ReportProgress(kPhaseRebuild, 100);
   return DBIERR_NONE;
 }

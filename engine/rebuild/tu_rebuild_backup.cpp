@@ -30,7 +30,23 @@ std::vector<fs::path> FamilyOf(const fs::path& dir, const std::string& base) {
   return found;
 }
 
-DBIResult CopyFile(const fs::path& from, const fs::path& to) {
+
+// The files a rebuild always puts new ones in place of, or removes: the .DB and the index
+// files. A backup may share their contents by a hard link, as the old files are never written
+// again once the backup is made. The other companions stay in use under the table's name and
+// are copied: the .VAL and the like, and the .MB, which the new table's records point into.
+std::vector<fs::path> ReplacedFiles(const fs::path& dbPath) {
+  std::vector<fs::path> replaced = paradox::ListIndexAndBlobFiles(dbPath);
+  if (auto mb = paradox::FindCompanion(dbPath, "MB")) {
+    replaced.erase(std::remove(replaced.begin(), replaced.end(), *mb), replaced.end());
+  }
+  replaced.push_back(dbPath);
+  return replaced;
+}
+
+}  // namespace
+
+DBIResult CopyFileFlushed(const fs::path& from, const fs::path& to) {
   paradox::ReadOnlyFile in;
   if (DBIResult rc = in.Open(from, DBIERR_NOSUCHFILE); rc != DBIERR_NONE) return rc;
   paradox::AtomicFile out;
@@ -45,18 +61,6 @@ DBIResult CopyFile(const fs::path& from, const fs::path& to) {
   if (DBIResult rc = out.Flush(); rc != DBIERR_NONE) return rc;
   return out.Commit();
 }
-
-// The files a rebuild always puts new ones in place of, or removes: the .DB and the index and
-// blob files. A backup may share their contents by a hard link, as the old files are never
-// written again once the backup is made. The other companions (.VAL and the like) stay in
-// use under the table's name and are copied.
-std::vector<fs::path> ReplacedFiles(const fs::path& dbPath) {
-  std::vector<fs::path> replaced = paradox::ListIndexAndBlobFiles(dbPath);
-  replaced.push_back(dbPath);
-  return replaced;
-}
-
-}  // namespace
 
 std::vector<fs::path> TableFiles(const fs::path& dbPath) {
   std::vector<fs::path> files = FamilyOf(dbPath.parent_path(), dbPath.stem().string());
@@ -88,10 +92,12 @@ DBIResult BackupTable(const fs::path& dbPath, const fs::path& backupDbPath,
     // file system; a copy otherwise.
     std::error_code ec;
     const bool link = std::find(replaced.begin(), replaced.end(), file) != replaced.end();
-    if (link) fs::create_hard_link(file, target, ec);
+    // A link is made to the file a symbolic link leads to, never to the symbolic link, which
+    // would show the new table once its target is replaced.
+    if (link) fs::create_hard_link(fs::canonical(file, ec), target, ec);
     if (link && !ec) {
       if (linked) linked->push_back(target);
-    } else if (DBIResult rc = CopyFile(file, target); rc != DBIERR_NONE) {
+    } else if (DBIResult rc = CopyFileFlushed(file, target); rc != DBIERR_NONE) {
       return rc;
     }
     RebuildStep("backup-file");
@@ -106,7 +112,7 @@ DBIResult DetachBackup(const std::vector<fs::path>& linked) {
     // under the same name, the link goes and the contents stay.
     std::error_code ec;
     if (fs::hard_link_count(file, ec) < 2 || ec) continue;
-    if (DBIResult rc = CopyFile(file, file); rc != DBIERR_NONE) return rc;
+    if (DBIResult rc = CopyFileFlushed(file, file); rc != DBIERR_NONE) return rc;
     copied = true;
   }
   return copied ? paradox::SyncDirectory(linked.front().parent_path()) : DBIERR_NONE;

@@ -12,9 +12,12 @@ namespace engine {
 // the same base name (without regard to case), the rebuild's own work files excepted.
 std::vector<std::filesystem::path> TableFiles(const std::filesystem::path& dbPath);
 
+// Copies one file to `to` under a temporary name, flushed, then renamed into place.
+DBIResult CopyFileFlushed(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Backs the table's files up as `backupDbPath` (its .DB) and companions with the backup's base
-// name and the companions' extensions, the .DB last. The files a rebuild replaces (the .DB,
-// index and blob files) are hard links to the old ones where the file system allows; the
+// name and the companions' extensions, the .DB last. The files a rebuild replaces (the .DB and
+// its index files) are hard links to the old ones where the file system allows; the
 // others, and every file where it does not, are copies flushed to disk. Files of an earlier
 // backup of that name are removed first. `linked` receives the backup files made as links.
 DBIResult BackupTable(const std::filesystem::path& dbPath, const std::filesystem::path& backupDbPath,

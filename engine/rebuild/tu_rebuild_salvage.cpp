@@ -50,12 +50,9 @@ DBIResult SalvageRecords(const paradox::ReadOnlyFile& file, const paradox::Table
     if (progress) progress(finished, total);
   };
 
-  // Free blocks hold no records.
-  std::vector<bool> noBlocks;
-  paradox::WalkFreeList(source, h.firstFreeBlock, blocks, noBlocks, done);
-
-  // The chain, as far as it holds.
-  paradox::ChainWalk walk(source, h.firstBlock, blocks, rs, capacity, &done);
+  // The chain, as far as it holds. Whether a block is data or free is told by what it holds,
+  // not by the header's free list, which may name data blocks (and so lose them all).
+  paradox::ChainWalk walk(source, h.firstBlock, blocks, rs, capacity);
   paradox::ChainStep step;
   while (walk.Next(step)) {
     const int declared =
@@ -69,7 +66,9 @@ DBIResult SalvageRecords(const paradox::ReadOnlyFile& file, const paradox::Table
   for (std::uint32_t n = 1; n <= blocks; ++n) {
     if (walk.reached()[n]) done[n] = true;
   }
-  // Every other block, in block order.
+  std::vector<bool> listedFree(std::size_t(blocks) + 2, false);
+  paradox::WalkFreeList(source, h.firstFreeBlock, blocks, walk.reached(), listedFree);
+  // Every other block, in block order: one that holds records is a data block, listed free or not.
   for (std::uint32_t n = 1; n <= blocks; ++n) {
     if (done[n]) continue;
     done[n] = true;
@@ -77,6 +76,9 @@ DBIResult SalvageRecords(const paradox::ReadOnlyFile& file, const paradox::Table
     if (DBIResult rc = source.Read(n, b); rc != DBIERR_NONE) return rc;
     const paradox::BlockHead head = paradox::ReadBlockHead(b, rs);
     if (head.declared > 0) {
+      if (listedFree[n]) {
+        name("bloco na lista de blocos livres que guarda registros: aproveitados", n);
+      }
       if (DBIResult rc = take(n, b, head.declared, capacity); rc != DBIERR_NONE) return rc;
     }
     advance();

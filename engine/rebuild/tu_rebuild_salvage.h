@@ -1,7 +1,7 @@
 #pragma once
 // The records a rebuild can still read from a damaged data file: those along the chain as far
-// as it holds, then those of every block the chain did not reach (free blocks aside), in block
-// order, then those wholly inside a last block the file lost part of. What cannot be read is
+// as it holds, then those of every block the chain did not reach that holds any (on the free
+// list or not), in block order, then those wholly inside a last block the file lost part of. What cannot be read is
 // reported, with its block, so that nothing goes missing unnamed.
 #include <cstdint>
 #include <functional>

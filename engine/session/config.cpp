@@ -63,11 +63,19 @@ std::string AliasConfig::Param(std::string_view paramName) const {
 
 bool AliasConfig::IsStandard() const { return SameText(type, kStandardType); }
 
+std::string AliasConfig::FolderDetail() const {
+  const std::string folder = Path();
+  return "alias " + name + (folder.empty() ? ", sem PATH" : ", pasta " + folder);
+}
+
+void EngineConfig::AddAlias(AliasConfig alias) {
+  byFoldedName_.emplace(FoldCase(alias.name), aliases.size());
+  aliases.push_back(std::move(alias));
+}
+
 const AliasConfig* EngineConfig::FindAlias(std::string_view aliasName) const {
-  for (const AliasConfig& alias : aliases) {
-    if (SameText(alias.name, aliasName)) return &alias;
-  }
-  return nullptr;
+  const auto found = byFoldedName_.find(FoldCase(aliasName));
+  return found == byFoldedName_.end() ? nullptr : &aliases[found->second];
 }
 
 std::string EngineConfigPath() {
@@ -98,7 +106,7 @@ DBIResult ReadEngineConfig(const std::string& path, EngineConfig& config) {
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
   if (status.type() == std::filesystem::file_type::not_found) return DBIERR_NONE;
-  if (!Readable(path)) return DBIERR_CFGREAD;
+  if (!Readable(path)) return Failure(DBIERR_CFGREAD, path);
 
   const rtl::TIniFile ini(path);
   std::vector<std::string> sections;
@@ -116,7 +124,7 @@ DBIResult ReadEngineConfig(const std::string& path, EngineConfig& config) {
       config.unusableAliases.push_back(std::move(name));
       continue;
     }
-    config.aliases.push_back(ReadAlias(ini, section, std::move(name)));
+    config.AddAlias(ReadAlias(ini, section, std::move(name)));
   }
   return DBIERR_NONE;
 }

@@ -13,6 +13,8 @@
 // is longer than the engine's alias names can be (31 bytes) cannot be reached by its name: it
 // is kept apart, by name, as not usable.
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,15 +45,24 @@ struct AliasConfig {
   std::string Path() const { return Param("PATH"); }
   // True when the engine opens the alias as a folder of tables.
   bool IsStandard() const;
+  // The alias and its folder, as a message about the folder names them: "alias NAME, pasta
+  // PATH", or "alias NAME, sem PATH" when it has none.
+  std::string FolderDetail() const;
 };
 
 struct EngineConfig {
-  std::vector<AliasConfig> aliases;  // file order
+  std::vector<AliasConfig> aliases;  // file order; added through AddAlias
   std::vector<std::string> unusableAliases;  // names too long to be reached, file order
   std::string privateDir;
 
-  // The alias of that name without regard to case, or nullptr.
+  // Appends the alias and makes FindAlias find it.
+  void AddAlias(AliasConfig alias);
+  // The alias of that name without regard to case, or nullptr. A lookup in a sorted index,
+  // since the start asks it once for every alias of configurations with thousands of them.
   const AliasConfig* FindAlias(std::string_view aliasName) const;
+
+ private:
+  std::map<std::string, std::size_t, std::less<>> byFoldedName_;  // the first of each name
 };
 
 // Where the configuration file is: $REINDEXAR_ENGINE_CFG, else
@@ -65,7 +76,7 @@ std::string DefaultPrivateDir();
 
 // Reads the configuration at path into config (emptied first). A file that does not exist
 // gives no aliases and the default private folder; a file that exists but cannot be read
-// (a folder in its place, no permission) is DBIERR_CFGREAD.
+// (a folder in its place, no permission) is DBIERR_CFGREAD, a failure that names the file.
 DBIResult ReadEngineConfig(const std::string& path, EngineConfig& config);
 
 }  // namespace engine

@@ -177,6 +177,7 @@ DBIResult TUFillCRTblDesc(hTUSes hTUSession, CRTblDesc* pTblDesc, const char* ps
   auto* checks = static_cast<VCHKDesc*>(d.pvchkDesc);
   std::vector<paradox::ValidityCheck> read;
   if (paradox::ReadValidityChecks(pszTableName, t.header, read) != DBIERR_NONE) read.clear();
+  TakeOutImpossibleChecks(read, t);  // bounds no record can meet are not handed on
   for (std::uint16_t i = 0; i < need.validityChecks; ++i) {
     VCHKDesc& c = checks[i];
     std::memset(&c, 0, sizeof c);

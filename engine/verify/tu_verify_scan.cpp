@@ -73,7 +73,7 @@ class PhaseProgress {
 
 class Verifier {
  public:
-  Verifier(const fs::path& db, FindingReporter& out) : db_(db), out_(out) {}
+  Verifier(const fs::path& db, FindingReporter& out) : db_(db), out_(out), mb_(db) {}
   DBIResult Run();
 
  private:
@@ -123,9 +123,8 @@ class Verifier {
   bool hasPrev_ = false;
 
   // Blobs.
-  enum class Mb { Untried, Open, Missing, Unreadable } mbState_ = Mb::Untried;
-  paradox::ReadOnlyFile mb_;
-  std::string mbName_;
+  paradox::LazyBlobFile mb_;
+  bool mbJudged_ = false;  // its absence or failure reported
 };
 
 void Verifier::CheckLeftovers() {
@@ -214,31 +213,26 @@ void Verifier::CheckBlob(const FieldDef& field, const std::uint8_t* at, std::uin
     }
     return;
   }
-  if (mbState_ == Mb::Untried) {
-    auto path = paradox::FindCompanion(db_, "MB");
-    if (!path) {
-      mbState_ = Mb::Missing;
-      Damage("a tabela tem valores de blob e não tem arquivo .MB", block, pos);
-    } else {
-      mbName_ = path->filename().string();
-      if (mb_.Open(*path, DBIERR_NOBLOBFILE) == DBIERR_NONE) {
-        mbState_ = Mb::Open;
+  if (!mbJudged_) {
+    mbJudged_ = true;
+    if (mb_.Open() != DBIERR_NONE) {
+      if (!mb_.found()) {
+        Damage("a tabela tem valores de blob e não tem arquivo .MB", block, pos);
       } else {
-        mbState_ = Mb::Unreadable;
         Report(FindingLevel::Incomplete,
                "o arquivo .MB não pôde ser aberto: os valores de blob não foram verificados", -1,
-               -1, mbName_);
+               -1, mb_.path().filename().string());
       }
     }
   }
-  if (mbState_ != Mb::Open) return;
+  if (mb_.Open() != DBIERR_NONE) return;
   std::string value;
-  const DBIResult rc = paradox::ReadMbBlob(mb_, field, ref, value);
+  const DBIResult rc = mb_.Read(field, ref, value);
   if (rc == DBIERR_BLOBCORRUPT) {
     Damage("referência de blob do campo " + field.name + " que não cabe no arquivo .MB", block, pos);
   } else if (rc != DBIERR_NONE) {
     Report(FindingLevel::Incomplete, "um valor de blob não pôde ser lido do arquivo .MB", block,
-           pos, mbName_);
+           pos, mb_.path().filename().string());
   }
 }
 
@@ -307,6 +301,7 @@ DBIResult Verifier::CheckData() {
   }
 
   std::uint64_t walked = 0;
+  if (h.isKeyed()) chain_.reserve(readable);
   paradox::ChainWalk walk(blocks, h.fileBlocks == 0 ? 0 : h.firstBlock, h.fileBlocks, rs,
                           capacity_);
   paradox::ChainStep step;
@@ -505,6 +500,12 @@ DBIResult Verifier::Run() {
     checks_.clear();
     Report(FindingLevel::Incomplete,
            "o arquivo .VAL está danificado: as regras de validade não foram verificadas");
+  }
+  for (const paradox::ValidityCheck& c : TakeOutImpossibleChecks(checks_, t_)) {
+    Report(FindingLevel::Repairable,
+           "regra de validade impossível no arquivo .VAL (" + ImpossibleValidityCheck(c, t_) +
+               "): não foi aplicada aos registros",
+           -1, -1, paradox::FindCompanion(db_, "VAL")->filename().string());
   }
   CheckLeftovers();
   CheckLockFiles();

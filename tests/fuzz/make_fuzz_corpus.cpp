@@ -57,6 +57,10 @@ bool WriteSeed(const std::filesystem::path& work, const std::filesystem::path& o
       files.mb = ReadFile(entry.path());
       files.hasMb = true;
     }
+    if (entry.path().stem() == name && (ext == ".PX" || ext == ".px")) {
+      files.px = ReadFile(entry.path());
+      files.hasPx = true;
+    }
   }
   std::ofstream(out / (name + ".seed"), std::ios::binary) << fuzz::JoinInput(files);
   return true;

@@ -199,8 +199,10 @@ TEST_F(MainWindowStatesTest, AFailedTableListingLeavesTheListEmptyAndTheLocation
   PickAlias("SUMIU");
   ASSERT_EQ(boxes_.Shown().size(), 1u);
   EXPECT_EQ(boxes_.Shown()[0].kind, platform::TMsgDlgType::mtError);
+  // The fixed message, then the alias and its folder.
   EXPECT_EQ(boxes_.Shown()[0].text.toStdString(),
-            engine::EDBEngineError(engine::DBIERR_DIRNOTFOUND).what());
+            engine::StatusMessage(engine::DBIERR_DIRNOTFOUND) + ": alias SUMIU, pasta " +
+                (tmp_ / "nao-existe"));
   before.aliasIndex = 1;
   before.tables = {};
   before.tableIndex = -1;

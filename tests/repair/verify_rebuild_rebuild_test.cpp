@@ -178,7 +178,7 @@ TEST_P(RebuildLocationLengthTest, ALocationFitsTheNameFieldOrIsRefused) {
   BreakChainAndCount(db);
   const auto before = ReadAll(db);
   Located();
-  form_->SetTableLocation(QString::fromStdString(db.string()));
+  form_->SetTableLocation(db.string());
   ClickRebuild();
   ExpectAtRest();
   // The calls before the descriptor get the whole location.

@@ -113,7 +113,7 @@ TEST_F(VerifyRebuildTest, AVerificationThatFailsShowsNothing) {
       {"not a Paradox table",
        [this] { engine::testing::WriteFile(table_, std::string(3000, 'x')); }},
       // The location is handed over as the edit holds it, untested.
-      {"blank location", [this] { form_->SetTableLocation(QStringLiteral(" ")); }},
+      {"blank location", [this] { form_->SetTableLocation(" "); }},
   };
   Located();
   for (const Case& c : cases) {

@@ -46,7 +46,7 @@ TEST_F(SessionTest, ActivatingStartsTheEngineAndRaisesWhenItCannot) {
     FAIL() << "no exception";
   } catch (const EDBEngineError& e) {
     EXPECT_EQ(e.ErrorCode(), DBIERR_CFGREAD);
-    EXPECT_EQ(std::string(e.what()), StatusMessage(DBIERR_CFGREAD));
+    EXPECT_EQ(std::string(e.what()), StatusMessage(DBIERR_CFGREAD) + ": " + cfgPath_);
   }
   EXPECT_FALSE(other.Active());
 }

@@ -333,6 +333,18 @@ TEST_F(TableIndexFolder, TheLevelRulesAreThoseRealFilesShow) {
   }
 }
 
+// The error level the table utility's verification gives the table (-1 when it fails).
+std::int32_t VerifiedLevel(const std::filesystem::path& table) {
+  hTUSes session = 0;
+  if (TUInit(&session) != DBIERR_NONE) return -1;
+  std::int32_t level = -1;
+  if (TUVerifyTable(session, table.c_str(), "PARADOX", "VERIFY.DB", 0, 0, &level) != DBIERR_NONE) {
+    level = -1;
+  }
+  TUExit(session);
+  return level;
+}
+
 TEST_F(TableIndexFolder, AnEmptyTableWhoseBlocksHoldNoRecordsHasSoundIndexes) {
   // Paradox leaves emptied blocks in the chain with an add-data size of minus one record, and
   // writes index trees of no levels over them: the table and its .X emptied so, and their .PX
@@ -367,13 +379,7 @@ TEST_F(TableIndexFolder, AnEmptyTableWhoseBlocksHoldNoRecordsHasSoundIndexes) {
     EXPECT_EQ(StatusOf([&] { t.Open(); }), DBIERR_NONE);
     t.Close();
   }
-  hTUSes session = 0;
-  ASSERT_EQ(TUInit(&session), DBIERR_NONE);
-  std::int32_t level = -1;
-  EXPECT_EQ(TUVerifyTable(session, db().c_str(), "PARADOX", "VERIFY.DB", 0, 0, &level),
-            DBIERR_NONE);
-  EXPECT_EQ(level, 0);
-  EXPECT_EQ(TUExit(session), DBIERR_NONE);
+  EXPECT_EQ(VerifiedLevel(db()), 0);
 }
 
 TEST_F(TableIndexFolder, AStaleBlockHintIsNoDamage) {
@@ -391,13 +397,7 @@ TEST_F(TableIndexFolder, AStaleBlockHintIsNoDamage) {
   EXPECT_EQ(StatusOf([&] { t.Open(); }), DBIERR_NONE);
   EXPECT_TRUE(t.Active());
   t.Close();
-  hTUSes session = 0;
-  ASSERT_EQ(TUInit(&session), DBIERR_NONE);
-  std::int32_t level = -1;
-  EXPECT_EQ(TUVerifyTable(session, db().c_str(), "PARADOX", "VERIFY.DB", 0, 0, &level),
-            DBIERR_NONE);
-  EXPECT_EQ(level, 0);
-  EXPECT_EQ(TUExit(session), DBIERR_NONE);
+  EXPECT_EQ(VerifiedLevel(db()), 0);
 }
 
 TEST_F(TableIndexFolder, OrderIsCheckedWhereItIsCertain) {

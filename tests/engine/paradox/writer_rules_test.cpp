@@ -4,7 +4,9 @@
 #include <set>
 
 #include "engine/paradox/header.h"
+#include "engine/paradox/index_tree.h"
 #include "engine/paradox/sort_orders.h"
+#include "engine/paradox/value_codec.h"
 #include "temp_dir.h"
 #include "table_fixtures.h"
 
@@ -274,6 +276,153 @@ TEST(WriterRules, AutoIncrementNumbersAndTheHeaderCounter) {
   EXPECT_EQ(back[0][0], Value::Int(1));
   EXPECT_EQ(back[1][0], Value::Int(10));
   EXPECT_EQ(back[2][0], Value::Int(11));
+}
+
+}  // namespace
+}  // namespace engine::paradox
+
+namespace engine::paradox {
+namespace {
+
+// Blocks written as keys come in order, and records held and sorted at the end, give the same
+// files: keys in order, in reverse, and in order but for the last, which goes first.
+TEST(WriterRules, TheSameFilesWhetherBlocksGoOutAsRecordsComeOrAtTheEnd) {
+  TableSpec spec;
+  spec.blockSizeKB = 1;
+  spec.keyFieldCount = 1;
+  spec.fields = {MakeField("Id", FieldType::Long), MakeField("Nome", FieldType::Alpha, 20)};
+  const int perBlock = (1024 - 6) / 24;
+  auto write = [&](const std::filesystem::path& db, const std::vector<int>& keys) {
+    TableWriter w;
+    ASSERT_EQ(w.Create(db, spec), DBIERR_NONE);
+    for (int k : keys) {
+      ASSERT_EQ(w.Append({Value::Int(k), Value::Bytes("N" + std::to_string(k))}), DBIERR_NONE);
+    }
+    ASSERT_EQ(w.Finish(), DBIERR_NONE);
+  };
+  for (int n : {0, 1, perBlock, perBlock + 1, 2 * perBlock, 2 * perBlock + 1, 5 * perBlock + 3}) {
+    SCOPED_TRACE(::testing::Message() << n << " records");
+    std::vector<int> ascending(n);
+    for (int i = 0; i < n; ++i) ascending[i] = i + 1;
+    std::vector<int> descending(ascending.rbegin(), ascending.rend());
+    std::vector<int> lastFirst = ascending;
+    if (n > 1) std::rotate(lastFirst.begin(), lastFirst.begin() + 1, lastFirst.end());
+    TempDir dir;
+    write(dir / "A.DB", ascending);
+    write(dir / "D.DB", descending);
+    write(dir / "L.DB", lastFirst);
+    for (const char* ext : {".DB", ".PX"}) {
+      SCOPED_TRACE(ext);
+      const auto a = testing::ReadAll(dir / (std::string("A") + ext));
+      // The header names its own table: compared past it.
+      TableHeader h;
+      ASSERT_EQ(ReadTableHeader(dir / (std::string("A") + ext), h), DBIERR_NONE);
+      for (const char* other : {"D", "L"}) {
+        const auto b = testing::ReadAll(dir / (std::string(other) + ext));
+        ASSERT_EQ(a.size(), b.size()) << other;
+        EXPECT_TRUE(std::equal(a.begin() + h.headerSize, a.end(), b.begin() + h.headerSize))
+            << other;
+        TableHeader hb;
+        ASSERT_EQ(ReadTableHeader(dir / (std::string(other) + ext), hb), DBIERR_NONE);
+        EXPECT_EQ(hb.numRecords, h.numRecords);
+        EXPECT_EQ(hb.fileBlocks, h.fileBlocks);
+        EXPECT_EQ(hb.lastBlock, h.lastBlock);
+      }
+    }
+    std::vector<testing::Record> back;
+    ASSERT_EQ(testing::ReadRecords(dir / "A.DB", back), DBIERR_NONE);
+    ASSERT_EQ(back.size(), std::size_t(n));
+    for (int i = 0; i < n; ++i) EXPECT_EQ(back[i][0], Value::Int(i + 1));
+  }
+}
+
+TEST(WriterRules, AKeyRepeatedAfterItsBlockWentOutIsFoundAtTheEndAndAnAbandonedTableLeavesNothing) {
+  TempDir dir;
+  TableSpec spec;
+  spec.blockSizeKB = 1;
+  spec.keyFieldCount = 1;
+  spec.fields = {MakeField("Id", FieldType::Long)};
+  {
+    TableWriter w;
+    ASSERT_EQ(w.Create(dir / "T.DB", spec), DBIERR_NONE);
+    for (int k = 1; k <= 2000; ++k) ASSERT_EQ(w.Append({Value::Int(k)}), DBIERR_NONE);
+  }  // abandoned: its temporary file goes with it
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+
+  TableWriter w;
+  ASSERT_EQ(w.Create(dir / "T.DB", spec), DBIERR_NONE);
+  for (int k = 1; k <= 2000; ++k) ASSERT_EQ(w.Append({Value::Int(k)}), DBIERR_NONE);
+  EXPECT_EQ(w.Append({Value::Int(3)}), DBIERR_NONE);  // its block went out long ago
+  EXPECT_EQ(w.Append({Value::Int(2000)}), DBIERR_KEYVIOL);  // still held: refused at once
+  EXPECT_EQ(w.Append({Value::Int(0)}), DBIERR_NONE);
+  EXPECT_EQ(w.Append({Value::Int(1500)}), DBIERR_NONE);
+  std::vector<std::int64_t> repeated;
+  ASSERT_EQ(w.Finish([&](const std::uint8_t* r) { repeated.push_back(DecodeSortableInt(r, 4)); }),
+            DBIERR_NONE);
+  std::sort(repeated.begin(), repeated.end());
+  EXPECT_EQ(repeated, (std::vector<std::int64_t>{3, 1500}));
+  std::vector<testing::Record> back;
+  ASSERT_EQ(testing::ReadRecords(dir / "T.DB", back), DBIERR_NONE);
+  ASSERT_EQ(back.size(), 2001u);
+  for (int k = 0; k <= 2000; ++k) EXPECT_EQ(back[k][0], Value::Int(k));
+}
+
+// More records out of key order than memory holds: blocks written while the keys came in
+// order, sorted runs on disk and the records still held, merged; keys repeated across them are
+// handed back at the end, the first of each kept. Without a taker for them, nothing is written.
+TEST(WriterRules, RecordsBeyondMemorySortedThroughRunsOnDisk) {
+  TableSpec spec;
+  spec.blockSizeKB = 32;
+  spec.keyFieldCount = 1;
+  spec.fields = {MakeField("Id", FieldType::Long), MakeField("Texto", FieldType::Alpha, 250)};
+  constexpr int kInOrder = 20000, kShuffled = 150000;  // 254-byte records: past 32 MB held
+  std::vector<int> keys;
+  for (int k = 0; k < kInOrder; ++k) keys.push_back(k * 2);
+  for (int i = 0; i < kShuffled; ++i) keys.push_back(kInOrder * 2 + (i * 7919) % kShuffled);
+  // Repeats: of a key in the blocks written first, of one long since in a run, of a recent one.
+  const std::vector<int> repeats = {10, kInOrder * 2 + 5, kInOrder * 2 + (7919 * 3) % kShuffled};
+  keys.insert(keys.end(), repeats.begin(), repeats.end());
+  for (bool taker : {true, false}) {
+    SCOPED_TRACE(taker ? "repeated keys taken" : "no taker");
+    TempDir dir;
+    TableWriter w;
+    ASSERT_EQ(w.Create(dir / "T.DB", spec), DBIERR_NONE);
+    for (int k : keys) {
+      ASSERT_EQ(w.Append({Value::Int(k), Value::Bytes("t" + std::to_string(k))}), DBIERR_NONE) << k;
+    }
+    std::vector<int> handed;
+    const DBIResult rc = w.Finish(taker ? TableWriter::RepeatedKeyVisitor(
+                                              [&](const std::uint8_t* r) {
+                                                handed.push_back(static_cast<int>(DecodeSortableInt(r, 4)));
+                                              })
+                                        : nullptr);
+    if (!taker) {
+      EXPECT_EQ(rc, DBIERR_KEYVIOL);
+      EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+      continue;
+    }
+    ASSERT_EQ(rc, DBIERR_NONE);
+    std::sort(handed.begin(), handed.end());
+    std::vector<int> want = repeats;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(handed, want);
+    std::vector<int> expected(keys.begin(), keys.end() - repeats.size());
+    std::sort(expected.begin(), expected.end());
+    std::vector<testing::Record> back;
+    ASSERT_EQ(testing::ReadRecords(dir / "T.DB", back), DBIERR_NONE);
+    ASSERT_EQ(back.size(), expected.size());
+    for (std::size_t i = 0; i < back.size(); ++i) {
+      ASSERT_EQ(back[i][0], Value::Int(expected[i])) << i;
+      ASSERT_EQ(back[i][1], Value::Bytes("t" + std::to_string(expected[i]))) << i;
+    }
+    EXPECT_EQ(CheckPrimaryIndex(dir / "T.DB"), DBIERR_NONE);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"T.DB", "T.PX"}));  // no run left behind
+  }
 }
 
 }  // namespace

@@ -66,10 +66,14 @@ TEST_P(RebuildCatalogueTest, LeavesASoundTableAndLosesNothing) {
   EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end()));
   EXPECT_EQ(AsSet(kept).size(), kept.size()) << "a key repeats in the rebuilt table";
 
-  // Every record of the source is in the new table, set aside, or its block is named.
+  // Every record of the source that could be read is in the new table, whatever field of it
+  // could not (the problem table then holds a copy of it as it was), or it repeats a key; a
+  // record that could not be read has its block named.
   std::set<std::string> found = AsSet(kept);
+  for (const std::string& k : KeysOf(Result("PROBLEM.DB"))) {
+    EXPECT_TRUE(found.count(k)) << k << " only in PROBLEM.DB";
+  }
   for (const std::string& k : KeysOf(Result("KEYVIOL.DB"))) found.insert(k);
-  for (const std::string& k : KeysOf(Result("PROBLEM.DB"))) found.insert(k);
   std::set<std::int64_t> namedBlocks;
   for (const ResultRow& r : ReadResultTable(Result("Rebuild.DB"))) namedBlocks.insert(r.block);
   for (int i = 0; i < kRecords; ++i) {
@@ -419,44 +423,6 @@ TEST_F(TableUtilityTest, ReportsTheRebuildInPhaseEight) {
   EXPECT_TRUE(std::is_sorted(gRebuildPercents.begin(), gRebuildPercents.end()));
 }
 
-// A child process rebuilds the table and is killed by SIGKILL when it reaches step `stopAt`
-// (counting every step the rebuild passes). Returns whether it was killed.
-bool RebuildKilledAt(const fs::path& db, int stopAt) {
-  pid_t child = fork();
-  if (child == 0) {
-    int steps = 0;
-    SetRebuildStepHook([&](const char*) {
-      if (++steps == stopAt) ::kill(::getpid(), SIGKILL);
-    });
-    hTUSes session = 0;
-    if (TUInit(&session) != DBIERR_NONE) _exit(2);
-    _exit(RebuildAsTheWindowDoes(session, db) == DBIERR_NONE ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFSIGNALED(status)) return WTERMSIG(status) == SIGKILL;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "step " << stopAt;
-  return false;
-}
-
-// Reads the sample table as another program would, its .DB with the .MB beside it, and
-// counts the records whose memo is not the one written for its key (a record that cannot be
-// read counts too).
-int WrongBlobs(const fs::path& db) {
-  paradox::TableReader reader;
-  if (reader.Open(db) != DBIERR_NONE) return -1;
-  int wrong = 0;
-  std::vector<paradox::Value> values;
-  const DBIResult walk = reader.ForEachRecord([&](const paradox::RecordView& r) {
-    if (reader.DecodeRecord(r.data, values) != DBIERR_NONE || values[3].is_null() ||
-        values[3].as_bytes() != SampleMemo(std::stoi(values[0].as_bytes().substr(1)))) {
-      ++wrong;
-    }
-    return true;
-  });
-  return walk == DBIERR_NONE ? wrong : -1;
-}
-
 TEST_F(TableUtilityTest, AKillAtAnyStepLeavesTheOldTableOrTheNewOneWhole) {
   // Out-of-order records: the old table reads in its chain's order, the new one sorted. The
   // two swapped records (K0027, K0030) hold memos in the .MB, so a blob file written anew in
@@ -478,8 +444,10 @@ TEST_F(TableUtilityTest, AKillAtAnyStepLeavesTheOldTableOrTheNewOneWhole) {
     // Each round starts from the damaged table.
     for (const auto& e : fs::directory_iterator(dataDir_)) fs::remove(e.path());
     for (const auto& [ext, bytes] : original) WriteAll(dataDir_ / ("CLIENTES" + ext), bytes);
-    const bool wasKilled = RebuildKilledAt(db, stopAt);
+    const int exit = RebuildInAChild(db, stopAt);
+    const bool wasKilled = exit == -1;
     SCOPED_TRACE("stopped at step " + std::to_string(stopAt));
+    if (!wasKilled) EXPECT_EQ(exit, 0);
 
     const std::vector<std::string> keys = KeysOf(db);
     EXPECT_TRUE(keys == oldKeys || keys == newKeys);

@@ -191,6 +191,24 @@ INSTANTIATE_TEST_SUITE_P(
                    DBIERR_PASSWORDPROTECTED}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(TableUtilityTest, AnIndexFileCutShortIsNamedInItsFinding) {
+  // The .PX holds fewer bytes than the blocks its header counts: the finding is about the .PX,
+  // not about the table's own file.
+  const fs::path db = dataDir_ / "T.DB";
+  MakeSampleTable(db);
+  const fs::path px = *paradox::FindCompanion(db, "PX");
+  fs::resize_file(px, fs::file_size(px) - 1000);
+  std::int32_t level = -1;
+  ASSERT_EQ(Verify(db, level), DBIERR_NONE);
+  EXPECT_EQ(level, 1);
+  const std::vector<ResultRow> rows = ReadResultTable(Result("VERIFY.DB"));
+  ASSERT_FALSE(rows.empty());
+  for (const ResultRow& r : rows) {
+    EXPECT_EQ(r.file, px.filename().string()) << r.what;
+    EXPECT_EQ(r.what.find("truncad"), std::string::npos) << r.what;
+  }
+}
+
 TEST_F(TableUtilityTest, RefusesBadArguments) {
   const fs::path db = dataDir_ / "T.DB";
   MakeSampleTable(db, 5);

@@ -2,6 +2,7 @@
 // rebuild sets those records aside in the problem table; an out-of-date .VAL binds nothing.
 #include <gtest/gtest.h>
 
+#include "engine/paradox/val_file.h"
 #include "engine/paradox/value_codec.h"
 #include "tests/engine/rebuild_fixture.h"
 
@@ -87,6 +88,18 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const fs::path& db) { WriteVal(db, {{1, true, 0, 199}}); }, 0, 0},
         ValidityCase{"out_of_date_val",
                      [](const fs::path& db) { WriteVal(db, {{1, false, 10, 150}}, false); }, 0, 0},
+        // A minimum above its maximum: the .VAL is damaged, not the records, which stay; the
+        // rebuilt table's .VAL no longer holds the check, and keeps the one after it.
+        ValidityCase{"minimum_above_maximum",
+                     [](const fs::path& db) { WriteVal(db, {{1, false, 150, 10}}); }, 1, 0},
+        ValidityCase{"minimum_above_maximum_before_a_sound_check",
+                     [](const fs::path& db) {
+                       WriteVal(db, {{1, true, 150, 10}, {2, false, 730005, std::nullopt}});
+                     },
+                     1, 5},
+        ValidityCase{"bound_that_is_no_date",
+                     [](const fs::path& db) { WriteVal(db, {{2, false, 0x7FFFFFFF, std::nullopt}}); },
+                     1, 0},
         ValidityCase{"damaged_val",
                      [](const fs::path& db) { WriteVal(db, {{1, false, 10, 150}}, true, 3); }, 2,
                      0}),
@@ -160,6 +173,26 @@ TEST_F(TableUtilityTest, AnUnreadableValStopsNeitherThePropertiesNorTheRebuild) 
     said = said || r.what.find(".VAL") != std::string::npos;
   }
   EXPECT_TRUE(said);
+}
+
+// The rebuilt .VAL keeps of an impossible check what can hold (its required flag), and the
+// checks after it whole.
+TEST_F(TableUtilityTest, TheRebuiltValKeepsWhatCanHold) {
+  const fs::path db = dataDir_ / "CLIENTES.DB";
+  MakeSampleTable(db);
+  WriteVal(db, {{1, true, 150, 10}, {2, false, 730005, std::nullopt}});
+  ASSERT_EQ(RebuildAsTheWindowDoes(session_, db), DBIERR_NONE);
+  paradox::TableHeader h;
+  ASSERT_EQ(paradox::ReadTableHeader(db, h), DBIERR_NONE);
+  std::vector<paradox::ValidityCheck> checks;
+  ASSERT_EQ(paradox::ReadValidityChecks(db, h, checks), DBIERR_NONE);
+  ASSERT_EQ(checks.size(), 2u);
+  EXPECT_TRUE(checks[0].required);
+  EXPECT_FALSE(checks[0].minimum || checks[0].maximum);
+  ASSERT_TRUE(checks[1].minimum);
+  EXPECT_EQ(paradox::DecodeSortableInt(reinterpret_cast<const std::uint8_t*>(checks[1].minimum->data()), 4),
+            730005);
+  EXPECT_FALSE(checks[1].maximum);
 }
 
 TEST_F(TableUtilityTest, TheDescriptorHoldsTheChecks) {
