@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMetaObject>
-#include <QScreen>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "indexes/result_list_delegate.h"
 #include "platform/message_dlg.h"
 #include "platform/shell.h"
+#include "platform/window_placement.h"
 #include "platform/error_box.h"
 #include "rtl/exceptions.h"
 #include "rtl/inifile.h"
@@ -30,15 +30,6 @@ namespace {
 constexpr const char* kSettingsFileName = "zembrit.ini";
 constexpr const char* kSettingsSection = "Main";
 constexpr const char* kSettingsKey = "Database";
-
-void CentreOnScreen(QWidget* window) {
-  const QScreen* target = window->screen() != nullptr ? window->screen()
-                                                      : QGuiApplication::primaryScreen();
-  if (target == nullptr) return;
-  QRect frame = window->frameGeometry();
-  frame.moveCenter(target->availableGeometry().center());
-  window->move(frame.topLeft());
-}
 
 // The first line equal to text without regard to case, -1 when none.
 int IndexOfText(const QListWidget* list, const QString& text) {
@@ -88,7 +79,8 @@ TfrmReindexar1::TfrmReindexar1(QWidget* parent)
   SaveDialog1.FilterIndex = 1;
 
   adjustSize();
-  CentreOnScreen(this);  // once: later showings keep the place the window was left at
+  // Once: later showings keep the place the window was left at.
+  platform::CentreOnScreenWhenFirstShown(this);
   ConnectHandlers();
   ConnectRuns();
 }

@@ -15,10 +15,18 @@ namespace {
 // none.
 class ScreenCentring : public QObject {
  public:
-  explicit ScreenCentring(QWidget* window) : QObject(window), window_(window) {}
+  ScreenCentring(QWidget* window, bool firstShowingOnly)
+      : QObject(window), window_(window), firstShowingOnly_(firstShowingOnly) {}
 
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (done_) return false;
     if (watched == window_ && event->type() == QEvent::Show) {
+      // A later showing, also of a window no window manager ever framed.
+      if (firstShowingOnly_ && shown_) {
+        done_ = true;
+        return false;
+      }
+      shown_ = true;
       if (QWindow* handle = window_->windowHandle()) {
         if (handle_ != handle) handle->installEventFilter(this);
         handle_ = handle;
@@ -46,12 +54,19 @@ class ScreenCentring : public QObject {
   QWidget* window_;
   QWindow* handle_ = nullptr;
   bool awaitingFrame_ = false;
+  bool firstShowingOnly_;
+  bool shown_ = false;
+  bool done_ = false;  // the first showing has been centred, and only it was to be
 };
 
 }  // namespace
 
 void CentreOnScreenWhenShown(QWidget* window) {
-  window->installEventFilter(new ScreenCentring(window));
+  window->installEventFilter(new ScreenCentring(window, false));
+}
+
+void CentreOnScreenWhenFirstShown(QWidget* window) {
+  window->installEventFilter(new ScreenCentring(window, true));
 }
 
 }  // namespace platform

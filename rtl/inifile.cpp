@@ -358,9 +358,14 @@ struct TIniFile::Document {
   }
 
   std::string Text() const {
-    std::string out;
+    std::size_t size = 0;
     for (const Section& section : sections) {
-      for (const Line& line : section.lines) out += line.text + line.end;
+      for (const Line& line : section.lines) size += line.text.size() + line.end.size();
+    }
+    std::string out;
+    out.reserve(size);
+    for (const Section& section : sections) {
+      for (const Line& line : section.lines) out.append(line.text).append(line.end);
     }
     return out;
   }

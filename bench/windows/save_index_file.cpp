@@ -3,6 +3,9 @@
 // definitions read from every table, then the bytes put in the file at once; and the file's
 // part alone, the gathered entries written as one INI replacement beside one write of the
 // same bytes. Aim: within 3x.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -89,6 +92,15 @@ int main(int argc, char** argv) {
     rtl::TIniFile(gathered).WriteStrings(entries);
     return static_cast<std::uint64_t>(std::filesystem::file_size(gathered));
   });
+  // One write that reaches the disk, as the INI file's replacement makes sure its bytes do.
+  const bench::Figures writeOnceToDisk = bench::Measure([&] {
+    const int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const bool ok = fd >= 0 &&
+                    ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+                    ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    return ok ? static_cast<std::uint64_t>(bytes.size()) : (std::exit(1), 0ull);
+  });
   const bench::Figures saveAgain = bench::Measure([&] {
     SaveIndexFile("BENCH", saved);
     return static_cast<std::uint64_t>(std::filesystem::file_size(saved));
@@ -97,8 +109,9 @@ int main(int argc, char** argv) {
   std::printf("%d tables, %llu entries, %zu bytes\n", tables,
               static_cast<unsigned long long>(count), bytes.size());
   bench::Print("the bytes in one write", writeOnce, count, bytes.size());
+  bench::Print("the bytes in one write to the disk", writeOnceToDisk, count, bytes.size());
   bench::Print("the entries, one INI replacement", entriesAtOnce, count, bytes.size(),
-               &writeOnce);
+               &writeOnceToDisk);
   bench::Print("definitions read, one write", readAndWriteOnce, count, bytes.size());
   bench::Print("SaveIndexFile, new file", save, count, bytes.size(), &readAndWriteOnce);
   bench::Print("SaveIndexFile, into the saved file", saveAgain, count, bytes.size(),

@@ -26,6 +26,8 @@ namespace engine::paradox {
 namespace {
 
 constexpr std::size_t kRecordsPerChunk = 4096;
+// Bytes of blocks written at a time while records come in key order.
+constexpr std::size_t kStreamBytes = std::size_t(1) << 20;
 // Bytes of records held, out of key order, before they go to disk as a sorted run.
 constexpr std::size_t kHeldBytes = std::size_t(32) << 20;
 
@@ -88,6 +90,7 @@ struct TableWriter::State {
   std::size_t headerSize = 0;           // of the header written ahead of the blocks
   std::size_t heldFrom = 0;             // the first record held in memory
   std::unique_ptr<SortedRuns> runs;
+  std::size_t freedChunks = 0;  // chunks before this one hold no record any more
 
   const std::uint8_t* record(std::size_t i) const {
     return chunks[i / kRecordsPerChunk].get() + (i % kRecordsPerChunk) * recordSize;
@@ -127,8 +130,8 @@ struct TableWriter::State {
   }
   // Frees the chunks whose records all lie below `first`; the chunk being filled stays.
   void FreeChunksBelow(std::size_t first) {
-    for (std::size_t c = 0; (c + 1) * kRecordsPerChunk <= first && c < chunks.size(); ++c) {
-      chunks[c].reset();
+    for (; (freedChunks + 1) * kRecordsPerChunk <= first && freedChunks < chunks.size(); ++freedChunks) {
+      chunks[freedChunks].reset();
     }
   }
   // The records held, in key order.
@@ -191,9 +194,11 @@ struct TableWriter::State {
     return SpillIfFull();
   }
 
-  // Writes the full blocks that have a record after them, while that is allowed.
+  // Writes the full blocks that have a record after them, while that is allowed, about a
+  // megabyte of blocks at a time.
   DBIResult StreamFullBlocks() {
-    while ((!keyed() || inKeyOrder) && count - streamed > capacity) {
+    const std::size_t batch = std::max<std::size_t>(1, kStreamBytes / blockSize());
+    while ((!keyed() || inKeyOrder) && count - streamed > capacity * batch) {
       if (!stream) {
         stream = std::make_unique<AtomicFile>();
         std::vector<std::uint8_t> header;
@@ -204,16 +209,19 @@ struct TableWriter::State {
       }
       const std::size_t first = streamed;
       const auto number = static_cast<std::uint16_t>(blocksWritten + 1);
-      if (DBIResult rc = WriteBlocks(*stream, blockSize(), recordSize, capacity, capacity,
+      if (DBIResult rc = WriteBlocks(*stream, blockSize(), recordSize, capacity, capacity * batch,
                                      [&](std::size_t i) { return record(first + i); }, number,
-                                     static_cast<std::uint16_t>(number + 1), nullptr);
+                                     static_cast<std::uint16_t>(number + batch), nullptr);
           rc != DBIERR_NONE) {
         return rc;
       }
-      firstKeys.insert(firstKeys.end(), record(first), record(first) + keyWidth);
-      streamed += capacity;
+      for (std::size_t b = 0; b < batch; ++b) {
+        const std::uint8_t* head = record(first + b * capacity);
+        firstKeys.insert(firstKeys.end(), head, head + keyWidth);
+      }
+      streamed += capacity * batch;
       heldFrom = streamed;
-      ++blocksWritten;
+      blocksWritten = static_cast<std::uint16_t>(blocksWritten + batch);
       FreeChunksBelow(streamed);
     }
     return DBIERR_NONE;

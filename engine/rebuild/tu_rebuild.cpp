@@ -309,7 +309,7 @@ DBIResult Rebuild::Pass(const paradox::TableSpec& spec, bool keepOrder,
     return rc;
   }
   const DBIResult walk = SalvageRecords(
-      file_, t_, errors_, [this](const SalvagedRecord& rec) { return Carry(rec); },
+      file_, t_, db_.filename().string(), errors_, [this](const SalvagedRecord& rec) { return Carry(rec); },
       [&](std::uint32_t done, std::uint32_t total) {
         // Reading is most of the work; writing the files takes the rest.
         const unsigned pct = total == 0 ? 80 : static_cast<unsigned>(std::uint64_t(done) * 80 / total);
@@ -546,7 +546,7 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
     if (built == DBIERR_UNKNOWNCOLLATION) {
       rebuild.errors().Report(Finding{FindingLevel::Manual,
                                       "o índice " + index.spec.name + " não pode ser escrito de novo: " +
-                                          WhyKeysCannotBeOrdered(workDb, index.spec, sortOrder) +
+                                          WhyKeysCannotBeOrdered(workDb, index.spec, SortOrderLabel(t.header)) +
                                           "; a tabela não foi alterada",
                                       index.data.filename().string(), -1, -1});
       WriteFindingTable(errorPath, rebuild.errors().rows());

@@ -10,6 +10,7 @@
 #include "engine/paradox/companions.h"
 #include "engine/paradox/header.h"
 #include "engine/paradox/val_file.h"
+#include "engine/verify/tu_verify_validity.h"
 #include "engine/session/tu_session.h"
 #include "engine/paradox/block_source.h"
 #include "engine/verify/tu_verify_validity.h"

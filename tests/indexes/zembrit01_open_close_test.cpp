@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -176,6 +177,9 @@ TEST_F(OpenCloseTest, ACloseRequestDuringARunIsHeldUntilItEndsOrIsWithdrawn) {
 
 TEST_F(OpenCloseTest, ShownAgainTheWindowKeepsItsPlaceResultsAndCounters) {
   ShowForm();
+  // Centred, frame and all, the first time.
+  const QPoint centre = form_->screen()->availableGeometry().center();
+  EXPECT_LE((form_->frameGeometry().center() - centre).manhattanLength(), 1);
   form_->move(form_->pos() + QPoint(17, 9));
   const QPoint moved = form_->pos();
   form_->dsIndices->addItem(QStringLiteral("CLIENTES.DB: PrimaryKey"));

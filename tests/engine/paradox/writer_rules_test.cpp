@@ -292,6 +292,7 @@ TEST(WriterRules, TheSameFilesWhetherBlocksGoOutAsRecordsComeOrAtTheEnd) {
   spec.keyFieldCount = 1;
   spec.fields = {MakeField("Id", FieldType::Long), MakeField("Nome", FieldType::Alpha, 20)};
   const int perBlock = (1024 - 6) / 24;
+  const int perWrite = perBlock * 1024;  // blocks go out a megabyte at a time
   auto write = [&](const std::filesystem::path& db, const std::vector<int>& keys) {
     TableWriter w;
     ASSERT_EQ(w.Create(db, spec), DBIERR_NONE);
@@ -300,7 +301,7 @@ TEST(WriterRules, TheSameFilesWhetherBlocksGoOutAsRecordsComeOrAtTheEnd) {
     }
     ASSERT_EQ(w.Finish(), DBIERR_NONE);
   };
-  for (int n : {0, 1, perBlock, perBlock + 1, 2 * perBlock, 2 * perBlock + 1, 5 * perBlock + 3}) {
+  for (int n : {0, 1, perBlock + 1, perWrite, perWrite + 1, 2 * perWrite + perBlock + 3}) {
     SCOPED_TRACE(::testing::Message() << n << " records");
     std::vector<int> ascending(n);
     for (int i = 0; i < n; ++i) ascending[i] = i + 1;
@@ -345,26 +346,26 @@ TEST(WriterRules, AKeyRepeatedAfterItsBlockWentOutIsFoundAtTheEndAndAnAbandonedT
   {
     TableWriter w;
     ASSERT_EQ(w.Create(dir / "T.DB", spec), DBIERR_NONE);
-    for (int k = 1; k <= 2000; ++k) ASSERT_EQ(w.Append({Value::Int(k)}), DBIERR_NONE);
+    for (int k = 1; k <= 600000; ++k) ASSERT_EQ(w.Append({Value::Int(k)}), DBIERR_NONE);
   }  // abandoned: its temporary file goes with it
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 
   TableWriter w;
   ASSERT_EQ(w.Create(dir / "T.DB", spec), DBIERR_NONE);
-  for (int k = 1; k <= 2000; ++k) ASSERT_EQ(w.Append({Value::Int(k)}), DBIERR_NONE);
+  for (int k = 1; k <= 600000; ++k) ASSERT_EQ(w.Append({Value::Int(k)}), DBIERR_NONE);
   EXPECT_EQ(w.Append({Value::Int(3)}), DBIERR_NONE);  // its block went out long ago
-  EXPECT_EQ(w.Append({Value::Int(2000)}), DBIERR_KEYVIOL);  // still held: refused at once
+  EXPECT_EQ(w.Append({Value::Int(600000)}), DBIERR_KEYVIOL);  // still held: refused at once
   EXPECT_EQ(w.Append({Value::Int(0)}), DBIERR_NONE);
-  EXPECT_EQ(w.Append({Value::Int(1500)}), DBIERR_NONE);
+  EXPECT_EQ(w.Append({Value::Int(250000)}), DBIERR_NONE);
   std::vector<std::int64_t> repeated;
   ASSERT_EQ(w.Finish([&](const std::uint8_t* r) { repeated.push_back(DecodeSortableInt(r, 4)); }),
             DBIERR_NONE);
   std::sort(repeated.begin(), repeated.end());
-  EXPECT_EQ(repeated, (std::vector<std::int64_t>{3, 1500}));
+  EXPECT_EQ(repeated, (std::vector<std::int64_t>{3, 250000}));
   std::vector<testing::Record> back;
   ASSERT_EQ(testing::ReadRecords(dir / "T.DB", back), DBIERR_NONE);
-  ASSERT_EQ(back.size(), 2001u);
-  for (int k = 0; k <= 2000; ++k) EXPECT_EQ(back[k][0], Value::Int(k));
+  ASSERT_EQ(back.size(), 600001u);
+  for (int k = 0; k <= 600000; ++k) ASSERT_EQ(back[k][0], Value::Int(k));
 }
 
 // More records out of key order than memory holds: blocks written while the keys came in

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "engine/paradox/codepage.h"
+#include "engine/paradox/index_tree.h"
 #include "engine/verify/tu_verify_findings.h"
 #include "tests/engine/lock_holder.h"
 #include "tests/engine/verify_catalogue.h"
@@ -190,6 +191,39 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    DBIERR_PASSWORDPROTECTED}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TableUtilityTest, AFreeListIsWalkedApartFromTheChain) {
+  // The last of the 8 blocks emptied and put on the free list, as Paradox does with a block
+  // whose records are all deleted: the chain ends at block 7 and the header counts what it
+  // holds; the .PX is written again over the shorter chain.
+  const fs::path db = dataDir_ / "T.DB";
+  MakeSampleTable(db);
+  const unsigned inLast = kRecords - 7 * kPerBlock;
+  Edit(db, [&](auto& b) {
+    SetU16(b, BlockAt(b, 7), 0);                                  // block 7 ends the chain
+    SetU16(b, BlockAt(b, 8), 0);                                  // the list's only block
+    SetU16(b, BlockAt(b, 8) + 2, 0);
+    SetU16(b, BlockAt(b, 8) + 4, static_cast<std::uint16_t>(-static_cast<int>(kRecordSize)));
+    paradox::StoreU32(b.data() + 0x06, kRecords - inLast);
+    SetU16(b, 0x0A, 7);
+    SetU16(b, 0x10, 7);
+    SetU16(b, 0x4D, 8);
+  });
+  ASSERT_EQ(paradox::WritePrimaryIndex(db), DBIERR_NONE);
+  std::int32_t level = -1;
+  ASSERT_EQ(Verify(db, level), DBIERR_NONE);
+  EXPECT_EQ(level, 0);
+
+  // The list led back into the chain is damage, named with the block it points to.
+  Edit(db, [](auto& b) { SetU16(b, BlockAt(b, 8), 3); });
+  ASSERT_EQ(Verify(db, level), DBIERR_NONE);
+  EXPECT_EQ(level, 1);
+  bool named = false;
+  for (const ResultRow& r : ReadResultTable(Result("VERIFY.DB"))) {
+    named = named || (r.what.find("blocos livres") != std::string::npos && r.block == 3);
+  }
+  EXPECT_TRUE(named);
+}
 
 TEST_F(TableUtilityTest, AnIndexFileCutShortIsNamedInItsFinding) {
   // The .PX holds fewer bytes than the blocks its header counts: the finding is about the .PX,
