@@ -370,7 +370,7 @@ DBIResult Rebuild::Run(const paradox::TableSpec& spec, const fs::path& keyviolPa
   problemName_ = problemPath.filename().string();
   const bool checksRead = paradox::ReadValidityChecks(db_, t_.header, checks_) == DBIERR_NONE;
   if (!checksRead) checks_.clear();
-  impossible_ = TakeOutImpossibleChecks(checks_, t_);
+  impossible_ = paradox::TakeOutImpossibleChecks(checks_, t_.header);
   DBIResult rc = Pass(spec, false, keyviolPath, problemPath);
   if (rc == DBIERR_UNKNOWNCOLLATION) {
     // The keys cannot be ordered under the table's sort order: once more, keeping the order
@@ -388,7 +388,7 @@ DBIResult Rebuild::Run(const paradox::TableSpec& spec, const fs::path& keyviolPa
   }
   for (const paradox::ValidityCheck& c : impossible_) {
     errors_.Report(Finding{FindingLevel::Repairable,
-                           "regra de validade impossível (" + ImpossibleValidityCheck(c, t_) +
+                           "regra de validade impossível (" + paradox::ImpossibleValidityCheck(c, t_.header) +
                                "): não foi aplicada e a tabela nova fica sem ela",
                            paradox::FindCompanion(db_, "VAL")->filename().string(), -1, -1});
   }
