@@ -309,7 +309,7 @@ DBIResult Rebuild::Pass(const paradox::TableSpec& spec, bool keepOrder,
     return rc;
   }
   const DBIResult walk = SalvageRecords(
-      file_, t_, errors_, [this](const SalvagedRecord& rec) { return Carry(rec); },
+      file_, t_, db_.filename().string(), errors_, [this](const SalvagedRecord& rec) { return Carry(rec); },
       [&](std::uint32_t done, std::uint32_t total) {
         // Reading is most of the work; writing the files takes the rest.
         const unsigned pct = total == 0 ? 80 : static_cast<unsigned>(std::uint64_t(done) * 80 / total);

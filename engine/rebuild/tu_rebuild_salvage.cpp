@@ -9,7 +9,8 @@
 namespace engine {
 
 DBIResult SalvageRecords(const paradox::ReadOnlyFile& file, const paradox::TableStructure& t,
-                         FindingReporter& lost, const SalvageVisitor& visit,
+                         const std::string& fileName, FindingReporter& lost,
+                         const SalvageVisitor& visit,
                          const SalvageProgress& progress) {
   const paradox::TableHeader& h = t.header;
   const unsigned rs = h.recordSize;
@@ -21,7 +22,7 @@ DBIResult SalvageRecords(const paradox::ReadOnlyFile& file, const paradox::Table
   const std::uint32_t total = blocks + (t.partialBytes ? 1 : 0);
 
   auto name = [&](std::string what, std::uint32_t block) {
-    lost.Report(Finding{FindingLevel::Repairable, std::move(what), {}, block, -1});
+    lost.Report(Finding{FindingLevel::Repairable, std::move(what), fileName, block, -1});
   };
   // The records of one block; `count` as declared, judged against what the block can hold.
   auto take = [&](std::uint32_t number, const std::uint8_t* b, int declared,

@@ -5,6 +5,7 @@
 // reported, with its block, so that nothing goes missing unnamed.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "engine/paradox/block_source.h"
 #include "engine/paradox/file_io.h"
@@ -19,13 +20,15 @@ struct SalvagedRecord {
   unsigned position = 0;  // 1-based within the block
 };
 
+// What cannot be read goes to `lost`, as findings on the file `fileName`.
 // `visit` returns a status; anything but DBIERR_NONE stops the walk and is returned.
 // `progress` is told the blocks done out of all there are to look at.
 using SalvageVisitor = std::function<DBIResult(const SalvagedRecord&)>;
 using SalvageProgress = std::function<void(std::uint32_t done, std::uint32_t total)>;
 
 DBIResult SalvageRecords(const paradox::ReadOnlyFile& file, const paradox::TableStructure& table,
-                         FindingReporter& lost, const SalvageVisitor& visit,
+                         const std::string& fileName, FindingReporter& lost,
+                         const SalvageVisitor& visit,
                          const SalvageProgress& progress);
 
 }  // namespace engine

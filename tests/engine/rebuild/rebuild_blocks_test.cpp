@@ -34,7 +34,7 @@ TEST_P(RebuildBlocksTest, EveryRecordTheBlocksHoldComesBack) {
   EXPECT_TRUE(KeysOf(Result("PROBLEM.DB")).empty());
   bool said = !*c.note;
   for (const ResultRow& r : ReadResultTable(Result("Rebuild.DB"))) {
-    said |= *c.note && r.what.find(c.note) != std::string::npos;
+    said |= *c.note && r.what.find(c.note) != std::string::npos && r.file == "CLIENTES.DB";
   }
   EXPECT_TRUE(said) << c.note;
   std::int32_t level = -1;
