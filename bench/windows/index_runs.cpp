@@ -72,10 +72,12 @@ std::vector<fs::path> FilesOfIndex(const fs::path& db, const std::string& index)
   return files;
 }
 
-// Runs "Verifica" over the alias and gives its seconds; the number of checks in `checks`.
-double VerificaOver(const std::string& alias, int& checks) {
+// Runs "Verifica" over the alias and gives its seconds; the number of checks in `checks`. With
+// `shown` false the window is hidden before the run, which leaves out its painting.
+double VerificaOver(const std::string& alias, int& checks, bool shown = true) {
   TfrmReindexar1 window;
   window.open();
+  if (!shown) window.hide();
   QApplication::processEvents();
   for (int i = 0; i < window.dsDatabases->count(); ++i) {
     if (window.dsDatabases->item(i)->text().toStdString() == alias) {
@@ -146,7 +148,8 @@ int main(int argc, char** argv) {
   const double smallSeconds = VerificaOver("PEQUENAS", checks);
   std::printf("Verifica over %d small tables: %d checks in %.3f s = %.0f checks/s (aim >= 1000)\n",
               smallTables, checks, smallSeconds, checks / smallSeconds);
-  // Where the run's time goes: its counting pass, and the engine's opens without the window.
+  // Where the run's time goes: its counting pass, the engine's opens without the window, and
+  // the window's painting.
   Clock::time_point start = Clock::now();
   const int counted = CountIndexes("PEQUENAS");
   std::printf("  of which the counting pass (CountIndexes, %d definitions): %.3f s\n", counted,
@@ -167,6 +170,10 @@ int main(int argc, char** argv) {
   }
   std::printf("  the engine alone opening the tables on those %d indexes: %.3f s\n", opened,
               SecondsSince(start));
+  int hiddenChecks = 0;
+  const double hiddenSeconds = VerificaOver("PEQUENAS", hiddenChecks, false);
+  std::printf("  the same run with the window hidden, so not painted: %.3f s = %.0f checks/s\n",
+              hiddenSeconds, hiddenChecks / hiddenSeconds);
 
   std::printf("one table of %llu records, %llu bytes:\n",
               static_cast<unsigned long long>(largeRecords),

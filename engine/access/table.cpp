@@ -111,7 +111,7 @@ void TTable::Open() {
   const std::filesystem::path p = TablePath();
   Check(lock_.Acquire(p, exclusive_ ? TableLock::Mode::Exclusive : TableLock::Mode::Shared));
   try {
-    OpenOnIndex();
+    OpenOnIndex(p);
   } catch (...) {
     lock_.Release();
     throw;
@@ -119,8 +119,7 @@ void TTable::Open() {
   active_ = true;
 }
 
-void TTable::OpenOnIndex() {
-  const std::filesystem::path p = TablePath();
+void TTable::OpenOnIndex(const std::filesystem::path& p) {
   TableIndexes indexes;
   Check(ReadTableIndexes(p, indexes));
   paradox::TableReader reader;

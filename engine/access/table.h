@@ -71,7 +71,8 @@ class TTable {
 
  private:
   void RequireClosed() const;
-  void OpenOnIndex();
+  // Checks the locked table `p` (the path Open resolved once) on the index it is set to.
+  void OpenOnIndex(const std::filesystem::path& p);
   void BuildIndex(const std::filesystem::path& p, const std::string& name,
                   const std::string& fields, TIndexOptions options, const std::string& descFields);
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "engine/paradox/folder_listing.h"
+
 namespace engine::paradox {
 
 namespace {
@@ -27,19 +29,14 @@ std::map<std::string, std::filesystem::path> SiblingsByExtension(
   std::filesystem::path dir = tablePath.parent_path();
   if (dir.empty()) dir = ".";
   const std::string stem = Upper(tablePath.stem().string());
-  std::vector<std::filesystem::path> names;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code typeEc;
-    if (!it->is_regular_file(typeEc)) continue;
-    names.push_back(it->path());
-  }
-  std::sort(names.begin(), names.end());
-  for (const auto& p : names) {
-    std::string file = p.filename().string();
-    std::size_t dot = file.rfind('.');
-    if (dot == std::string::npos || Upper(file.substr(0, dot)) != stem) continue;
-    out.emplace(Upper(file.substr(dot + 1)), p);
+  for (const FolderEntry& entry : EntriesWithBaseName(dir, stem)) {
+    const std::filesystem::path path = dir / entry.name;
+    if (entry.kind == FolderEntry::Kind::NotAFile) continue;
+    std::error_code ec;
+    if (entry.kind == FolderEntry::Kind::Unknown && !std::filesystem::is_regular_file(path, ec)) {
+      continue;
+    }
+    out.emplace(Upper(std::string_view(entry.name).substr(stem.size() + 1)), path);
   }
   return out;
 }

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 #include "engine/paradox/bytes.h"
 #include "engine/paradox/codepage.h"
+#include "engine/paradox/folder_listing.h"
 #include "engine/paradox/val_file.h"
 #include "temp_dir.h"
 
@@ -58,6 +62,68 @@ TEST(Companions, IndexFilesInPairs) {
   IndexFiles none = ListIndexFiles(dir / "SEM.DB");
   EXPECT_FALSE(none.primary);
   EXPECT_TRUE(none.secondary.empty());
+}
+
+// A folder left alone long enough is read once for many lookups; a change to it is still seen
+// by the very next lookup, whatever the change.
+TEST(Companions, AChangeToASettledFolderIsSeenAtOnce) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    std::vector<const char*> files;                // in the folder "f" before the change
+    std::function<void(const fs::path& f)> change;
+    std::function<std::string(const fs::path& table)> look;
+    std::string before, after;
+  };
+  const auto px = [](const fs::path& table) {
+    const auto found = FindCompanion(table, "PX");
+    return found ? found->filename().string() : std::string("none");
+  };
+  const auto pairs = [](const fs::path& table) {
+    const IndexFiles idx = ListIndexFiles(table);
+    return std::to_string(idx.secondary.size()) + " paired, " +
+           std::to_string(idx.unpaired.size()) + " alone";
+  };
+  const std::vector<Case> cases = {
+      {"a companion written", {"T.DB"}, [](const fs::path& f) { WriteAll(f / "t.px", {0}); }, px,
+       "none", "t.px"},
+      {"a companion removed", {"T.DB", "t.px"}, [](const fs::path& f) { fs::remove(f / "t.px"); },
+       px, "t.px", "none"},
+      {"a companion renamed to other letter cases", {"T.DB", "t.px"},
+       [](const fs::path& f) { fs::rename(f / "t.px", f / "T.Px"); }, px, "t.px", "T.Px"},
+      {"a companion replaced by a folder", {"T.DB", "t.px"},
+       [](const fs::path& f) {
+         fs::remove(f / "t.px");
+         fs::create_directory(f / "t.px");
+       },
+       px, "t.px", "none"},
+      {"an index's second file written", {"T.DB", "t.x02"},
+       [](const fs::path& f) { WriteAll(f / "t.y02", {0}); }, pairs, "0 paired, 1 alone",
+       "1 paired, 0 alone"},
+      {"the folder replaced by another of its name", {"T.DB", "t.px"},
+       [](const fs::path& f) {
+         fs::rename(f, f.parent_path() / "old");
+         fs::create_directory(f);
+         WriteAll(f / "T.DB", {0});
+       },
+       px, "t.px", "none"},
+  };
+  std::vector<std::unique_ptr<TempDir>> dirs;
+  for (const Case& c : cases) {
+    dirs.push_back(std::make_unique<TempDir>());
+    fs::create_directory(*dirs.back() / "f");
+    for (const char* name : c.files) WriteAll(*dirs.back() / "f" / name, {0});
+  }
+  std::this_thread::sleep_for(kFolderSettledAfter + std::chrono::milliseconds(200));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const fs::path folder = *dirs[i] / "f";
+    EXPECT_EQ(c.look(folder / "T.DB"), c.before);
+    EXPECT_EQ(c.look(folder / "T.DB"), c.before);  // from the kept reading
+    c.change(folder);
+    EXPECT_EQ(c.look(folder / "T.DB"), c.after);
+  }
 }
 
 // A .VAL laid out as the format has it for a level-5 table: counts in the header, links after
