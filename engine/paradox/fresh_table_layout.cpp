@@ -39,7 +39,10 @@ DBIResult ResolveTableSpec(const TableSpec& spec, ResolvedSpec& out) {
     if (out.version == 0) return DBIERR_INVALIDPARAM;
     auto code = SortOrderCode(spec.sortOrderName);
     if (!code) return DBIERR_INVALIDPARAM;
-    if (spec.level == 3 && Level3SortOrderName(*code).empty()) return DBIERR_INVALIDPARAM;
+    // A level-3 table records only the code, which must read back as this order.
+    if (spec.level == 3 && UpperAscii(Level3SortOrderName(*code)) != UpperAscii(spec.sortOrderName)) {
+      return DBIERR_INVALIDPARAM;
+    }
     out.sortOrderCode = *code;
     out.textCodePage = spec.level == 3 ? TextCodePage(0, spec.sortOrderName) : spec.codePage;
     std::string probe;

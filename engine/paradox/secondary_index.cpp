@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "engine/paradox/companions.h"
+#include "engine/paradox/index_entry.h"
 #include "engine/paradox/value_codec.h"
 
 namespace engine::paradox {
@@ -239,7 +240,7 @@ void SecondaryLayout::MakeRecord(const std::uint8_t* rec, std::uint16_t block,
                                  std::uint8_t* out) const {
   for (const Part& p : indexed_) std::memcpy(out + p.to, rec + p.from, p.width);
   for (const Part& p : key_) std::memcpy(out + p.to, rec + p.from, p.width);
-  EncodeSortableInt(block, 2, out + blockAt_);
+  EncodeIndexWord(block, out + blockAt_);  // a block number: all 16 bits, as in tree entries
   if (!keyed_) {
     EncodeSortableInt(static_cast<std::int64_t>(ordinal + 1), 4, out + tupNoAt_);
     EncodeSortableInt(indexInBlock, 2, out + tupOffsetAt_);

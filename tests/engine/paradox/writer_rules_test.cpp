@@ -59,6 +59,10 @@ TEST(WriterRules, SpecsThatCannotBeATable) {
       {"level 3 with a sort order it cannot name", [](TableSpec& s) {
          s.level = 3; s.fields = {MakeField("S", FieldType::Short)}; s.sortOrderName = "ANSII850"; },
        DBIERR_INVALIDPARAM},
+      // DB437US0's code is slovene's, the character-mode order a level-3 table would name.
+      {"level 3 with a Windows order that shares a character-mode code", [](TableSpec& s) {
+         s.level = 3; s.fields = {MakeField("S", FieldType::Short)}; s.sortOrderName = "DB437US0"; },
+       DBIERR_INVALIDPARAM},
       {"code page the system does not know", [](TableSpec& s) { s.codePage = 4242; },
        DBIERR_INVALIDPARAM},
       {"alpha key under a sort order never certain", [](TableSpec& s) {
