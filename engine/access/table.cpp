@@ -124,14 +124,23 @@ void TTable::OpenOnIndex(const std::filesystem::path& p) {
   Check(ReadTableIndexes(p, indexes));
   paradox::TableReader reader;
   Check(reader.Open(p));
-  Check(reader.ForEachBlock([](const paradox::BlockView&) { return true; }));
+  auto walkChain = [&] { Check(reader.ForEachBlock([](const paradox::BlockView&) { return true; })); };
   if (indexName_.empty()) {
+    walkChain();
     if (indexes.header.isKeyed()) Check(paradox::CheckPrimaryIndex(p));
     return;
   }
   const paradox::SecondaryIndex* index = FindSecondaryIndex(indexes, indexName_);
-  if (index == nullptr) throw EDBEngineError(DBIERR_NOSUCHINDEX, indexName_);
-  Check(paradox::CheckSecondaryIndex(p, *index));
+  if (index == nullptr) {
+    walkChain();
+    throw EDBEngineError(DBIERR_NOSUCHINDEX, indexName_);
+  }
+  // The index check reads every record along the chain itself; the chain is walked apart only
+  // when the check fails, so that a damaged chain is what an open reports, as it comes first.
+  if (const DBIResult rc = paradox::CheckSecondaryIndex(p, *index); rc != DBIERR_NONE) {
+    walkChain();
+    Check(rc);
+  }
 }
 
 void TTable::Close() {

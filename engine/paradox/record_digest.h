@@ -14,7 +14,7 @@ class RecordDigest {
     const std::uint64_t h = Hash(record, size);
     ++count_;
     sum_ += h;
-    mixedSum_ += Mix(h ^ 0x2545F4914F6CDD1Dull);
+    squareSum_ += h * h;
   }
   std::uint64_t count() const { return count_; }
   bool operator==(const RecordDigest&) const = default;
@@ -70,7 +70,7 @@ class RecordDigest {
 
   std::uint64_t count_ = 0;
   std::uint64_t sum_ = 0;
-  std::uint64_t mixedSum_ = 0;
+  std::uint64_t squareSum_ = 0;  // a second sum, so that two sums meeting by chance are not enough
 };
 
 }  // namespace engine::paradox

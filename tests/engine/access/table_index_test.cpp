@@ -467,6 +467,14 @@ TEST_F(TableIndexFolder, StaleAndDamagedIndexesFailToOpen) {
       {"no .PX", [](const TempFolder& d) { std::filesystem::remove(d.path() / "ITEMS.PX"); }, "",
        DBIERR_INDEXCORRUPT},
       {"an index that is not there", [](const TempFolder&) {}, "ByWhat", DBIERR_NOSUCHINDEX},
+      {"a broken table chain comes first, whatever the index", [](const TempFolder& d) {
+         std::vector<std::uint8_t> b = ReadAll(d.path() / "ITEMS.DB");
+         const unsigned headerSize = b[2] | b[3] << 8;
+         b[headerSize + 2] = 7;  // the first block's back link
+         WriteAll(d.path() / "ITEMS.DB", b);
+         std::filesystem::remove(d.path() / "ITEMS.Y05");
+       },
+       "Qty", DBIERR_BLOCKCORRUPT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
