@@ -26,6 +26,8 @@ class KeyOrderGuard {
   explicit KeyOrderGuard(std::string_view sortOrderName, bool caseInsensitive = false);
   // No alpha key can be ordered under this sort order.
   bool neverCertain() const;
+  // Every alpha key is ordered by its bytes under this sort order (case kept).
+  bool alwaysCertain() const { return family_ == Family::Bytes && !caseInsensitive_; }
   // Whether byte order stays certain with this alpha key value added to those accepted so
   // far; if so the value is accepted. `bytes` is the value up to its first NUL.
   bool Accept(std::string_view bytes);

@@ -1,11 +1,14 @@
 #include "engine/paradox/val_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "engine/paradox/bytes.h"
 #include "engine/paradox/companions.h"
 #include "engine/paradox/file_io.h"
+#include "engine/paradox/sort_orders.h"
+#include "engine/paradox/value_codec.h"
 
 namespace engine::paradox {
 
@@ -140,6 +143,38 @@ DBIResult ReadValidityChecks(const std::filesystem::path& tablePath, const Table
   }
   out = std::move(checks);
   return DBIERR_NONE;
+}
+
+std::string ImpossibleValidityCheck(const ValidityCheck& c, const TableHeader& table) {
+  const FieldDef& f = table.fields[c.field];
+  for (const auto* bound : {&c.minimum, &c.maximum}) {
+    // BCD digits need not be in the one form the engine writes.
+    if (!*bound || f.type == FieldType::Bcd) continue;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>((*bound)->data());
+    std::vector<std::uint8_t> again((*bound)->size());
+    if (EncodeField(f, DecodeField(f, bytes), again.data()) != DBIERR_NONE ||
+        std::memcmp(again.data(), bytes, again.size()) != 0) {
+      return std::string(bound == &c.minimum ? "o mínimo" : "o máximo") + " do campo " + f.name +
+             " não é um valor do seu tipo";
+    }
+  }
+  const bool ordered = f.type != FieldType::Alpha || KeyOrderGuard(table.sortOrderName).alwaysCertain();
+  if (c.minimum && c.maximum && ordered && *c.minimum > *c.maximum) {
+    return "o mínimo do campo " + f.name + " está acima do máximo";
+  }
+  return {};
+}
+
+std::vector<ValidityCheck> TakeOutImpossibleChecks(std::vector<ValidityCheck>& checks,
+                                                   const TableHeader& table) {
+  std::vector<ValidityCheck> impossible;
+  for (ValidityCheck& c : checks) {
+    if (ImpossibleValidityCheck(c, table).empty()) continue;
+    impossible.push_back(c);
+    c.minimum.reset();
+    c.maximum.reset();
+  }
+  return impossible;
 }
 
 DBIResult ValWithoutBounds(const std::filesystem::path& valPath,

@@ -56,6 +56,17 @@ DBIResult ReadValCounts(const std::filesystem::path& tablePath, ValCounts& out);
 DBIResult ReadValidityChecks(const std::filesystem::path& tablePath, const TableHeader& table,
                              std::vector<ValidityCheck>& out);
 
+// Why a check can hold no record, naming its field (a bound whose bytes are no value of the
+// field's type, as they do not read and write back the same; a minimum above its maximum), or
+// empty. Such a check is damage of the .VAL, not of records. Alpha bounds are compared only
+// under the sort orders whose order is their bytes'.
+std::string ImpossibleValidityCheck(const ValidityCheck& check, const TableHeader& table);
+
+// Takes the bounds of the impossible checks of `checks` out (a required flag stays) and returns
+// those checks as read, so that records are judged by what can hold only.
+std::vector<ValidityCheck> TakeOutImpossibleChecks(std::vector<ValidityCheck>& checks,
+                                                   const TableHeader& table);
+
 // The bytes of the .VAL at `valPath` without the minimum and maximum of each of `checks` (as
 // ReadValidityChecks gave them): their markers cleared, their bytes taken out and the offsets
 // of what follows moved back. Only the newer layout says where its parts begin:

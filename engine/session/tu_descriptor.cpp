@@ -10,10 +10,8 @@
 #include "engine/paradox/companions.h"
 #include "engine/paradox/header.h"
 #include "engine/paradox/val_file.h"
-#include "engine/verify/tu_verify_validity.h"
 #include "engine/session/tu_session.h"
 #include "engine/paradox/block_source.h"
-#include "engine/verify/tu_verify_validity.h"
 
 namespace engine {
 
@@ -178,7 +176,7 @@ DBIResult TUFillCRTblDesc(hTUSes hTUSession, CRTblDesc* pTblDesc, const char* ps
   auto* checks = static_cast<VCHKDesc*>(d.pvchkDesc);
   std::vector<paradox::ValidityCheck> read;
   if (paradox::ReadValidityChecks(pszTableName, t.header, read) != DBIERR_NONE) read.clear();
-  TakeOutImpossibleChecks(read, t);  // bounds no record can meet are not handed on
+  paradox::TakeOutImpossibleChecks(read, t.header);  // bounds no record can meet are not handed on
   for (std::uint16_t i = 0; i < need.validityChecks; ++i) {
     VCHKDesc& c = checks[i];
     std::memset(&c, 0, sizeof c);

@@ -4,7 +4,6 @@
 
 #include "engine/session/names.h"
 #include "engine/paradox/bytes.h"
-#include "engine/verify/tu_verify_values.h"
 
 namespace engine {
 
@@ -27,34 +26,6 @@ bool BytesOrder(const paradox::TableStructure& table) {
 }
 
 }  // namespace
-
-std::string ImpossibleValidityCheck(const paradox::ValidityCheck& c,
-                                    const paradox::TableStructure& table) {
-  const paradox::FieldDef& f = table.header.fields[c.field];
-  for (const auto* bound : {&c.minimum, &c.maximum}) {
-    if (*bound && FieldValueProblem(f, reinterpret_cast<const std::uint8_t*>((*bound)->data()))) {
-      return std::string(bound == &c.minimum ? "o mínimo" : "o máximo") + " do campo " + f.name +
-             " não é um valor do seu tipo";
-    }
-  }
-  const bool ordered = f.type != paradox::FieldType::Alpha || BytesOrder(table);
-  if (c.minimum && c.maximum && ordered && *c.minimum > *c.maximum) {
-    return "o mínimo do campo " + f.name + " está acima do máximo";
-  }
-  return {};
-}
-
-std::vector<paradox::ValidityCheck> TakeOutImpossibleChecks(std::vector<paradox::ValidityCheck>& checks,
-                                                            const paradox::TableStructure& table) {
-  std::vector<paradox::ValidityCheck> impossible;
-  for (paradox::ValidityCheck& c : checks) {
-    if (ImpossibleValidityCheck(c, table).empty()) continue;
-    impossible.push_back(c);
-    c.minimum.reset();
-    c.maximum.reset();
-  }
-  return impossible;
-}
 
 std::string BrokenValidityCheck(const std::vector<paradox::ValidityCheck>& checks,
                                 const paradox::TableStructure& table, const std::uint8_t* record) {

@@ -18,14 +18,4 @@ namespace engine {
 std::string BrokenValidityCheck(const std::vector<paradox::ValidityCheck>& checks,
                                 const paradox::TableStructure& table, const std::uint8_t* record);
 
-// Why a check can hold no record, naming its field (a minimum above its maximum, a bound that is
-// no value of the field's type), or empty. Such a check is damage of the .VAL, not of records.
-std::string ImpossibleValidityCheck(const paradox::ValidityCheck& check,
-                                    const paradox::TableStructure& table);
-
-// Takes the bounds of the impossible checks of `checks` out (a required flag stays) and returns
-// those checks as read, so that records are judged by what can hold only.
-std::vector<paradox::ValidityCheck> TakeOutImpossibleChecks(std::vector<paradox::ValidityCheck>& checks,
-                                                            const paradox::TableStructure& table);
-
 }  // namespace engine
