@@ -81,6 +81,12 @@ DBIResult SpecFromDescriptor(const CRTblDesc& desc, const fs::path& db,
   return DBIERR_NONE;
 }
 
+// The file of the table for `ext` as spelled on disk, or the spelling the new one gets.
+fs::path InstalledName(const fs::path& db, const std::string& ext) {
+  if (auto found = paradox::FindCompanion(db, ext)) return *found;
+  return db.parent_path() / (db.stem().string() + "." + ext);
+}
+
 // A sort order as the operator can find it: its name, or the code of one the engine cannot name.
 std::string SortOrderLabel(const paradox::TableHeader& h) {
   if (!h.sortOrderName.empty()) return h.sortOrderName;
@@ -390,7 +396,7 @@ DBIResult Rebuild::Run(const paradox::TableSpec& spec, const fs::path& keyviolPa
     errors_.Report(Finding{FindingLevel::Repairable,
                            "regra de validade impossível (" + paradox::ImpossibleValidityCheck(c, t_.header) +
                                "): não foi aplicada e a tabela nova fica sem ela",
-                           paradox::FindCompanion(db_, "VAL")->filename().string(), -1, -1});
+                           InstalledName(db_, "VAL").filename().string(), -1, -1});
   }
   if (!checksRead) {
     errors_.Report(Finding{FindingLevel::Note,
@@ -423,11 +429,6 @@ std::string WhyKeysCannotBeOrdered(const fs::path& db, const paradox::SecondaryI
   return "a ordem das chaves sob a ordenação " + sortOrder + " não é certa";
 }
 
-// The file of the table for `ext` as spelled on disk, or the spelling the new one gets.
-fs::path InstalledName(const fs::path& db, const std::string& ext) {
-  if (auto found = paradox::FindCompanion(db, ext)) return *found;
-  return db.parent_path() / (db.stem().string() + "." + ext);
-}
 
 }  // namespace
 
@@ -574,7 +575,7 @@ DBIResult TURebuildTable(hTUSes hTUSession, const char* pszTableName, const char
 
   // A .VAL without the checks no record can meet.
   if (!rebuild.impossibleChecks().empty()) {
-    const fs::path val = *paradox::FindCompanion(db, "VAL");
+    const fs::path val = InstalledName(db, "VAL");
     std::vector<std::uint8_t> bytes;
     DBIResult rc = paradox::ValWithoutBounds(val, rebuild.impossibleChecks(), bytes);
     if (rc == DBIERR_NONE) {

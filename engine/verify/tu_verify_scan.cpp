@@ -501,11 +501,13 @@ DBIResult Verifier::Run() {
     Report(FindingLevel::Incomplete,
            "o arquivo .VAL está danificado: as regras de validade não foram verificadas");
   }
+  const std::string val =
+      paradox::FindCompanion(db_, "VAL").value_or(db_.stem().string() + ".VAL").filename().string();
   for (const paradox::ValidityCheck& c : paradox::TakeOutImpossibleChecks(checks_, t_.header)) {
     Report(FindingLevel::Repairable,
-           "regra de validade impossível no arquivo .VAL (" + paradox::ImpossibleValidityCheck(c, t_.header) +
-               "): não foi aplicada aos registros",
-           -1, -1, paradox::FindCompanion(db_, "VAL")->filename().string());
+           "regra de validade impossível no arquivo .VAL (" +
+               paradox::ImpossibleValidityCheck(c, t_.header) + "): não foi aplicada aos registros",
+           -1, -1, val);
   }
   CheckLeftovers();
   CheckLockFiles();

@@ -82,6 +82,14 @@ inline bool TextEndsCleanWide(const std::uint8_t* p, unsigned width) {
         _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), zero)));
   };
   unsigned i = 0;
+  if (width <= 64) {
+    // The whole field's mask at once, the last 16 bytes overlapping the ones before.
+    std::uint64_t m = 0;
+    for (; i + 16 <= width; i += 16) m |= std::uint64_t(nuls(p + i)) << i;
+    if (i < width) m |= std::uint64_t(nuls(p + width - 16)) << (width - 16);
+    const std::uint64_t all = width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
+    return m == 0 || (m | (m - 1)) == all;
+  }
   for (; i + 16 <= width; i += 16) {
     const unsigned z = nuls(p + i);
     if (z == 0) continue;

@@ -25,7 +25,7 @@ bool AlphaReference(const std::vector<std::uint8_t>& bytes) {
 }
 
 TEST(VerifyValues, AlphaBytesAfterTheTerminatorAtEveryWidthAndPlace) {
-  for (unsigned width = 1; width <= 40; ++width) {
+  for (unsigned width = 1; width <= 72; ++width) {  // past 64: the longer fields' path
     const auto field = MakeField("A", FieldType::Alpha, width);
     for (unsigned end = 0; end <= width; ++end) {        // where the text stops
       for (unsigned stray = 0; stray <= width; ++stray) {  // a non-NUL byte there (width: none)
