@@ -1,11 +1,10 @@
 #include "indexes/reind02.h"
 
-#include <QString>
-
 #include "engine/access/dbtables.h"
 #include "engine/access/table.h"
 #include "engine/paradox/companions.h"
 #include "platform/message_dlg.h"
+#include "platform/native_names.h"
 #include "rtl/exceptions.h"
 #include "rtl/inifile.h"
 
@@ -107,7 +106,7 @@ std::string SqlFields(const std::string& fields) {
 
 void ShowReadFailure(const std::string& tableName) {
   platform::MessageDlg(
-      QString::fromStdString("Não foi possível ler índices da tabela " + tableName),
+      platform::ShownText("Não foi possível ler índices da tabela " + tableName),
       platform::TMsgDlgType::mtInformation, platform::mbOK);
 }
 

@@ -1,7 +1,6 @@
 #include "indexes/zembrit01.h"
 
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMetaObject>
@@ -15,6 +14,7 @@
 #include "indexes/reind02.h"
 #include "indexes/result_list_delegate.h"
 #include "platform/message_dlg.h"
+#include "platform/native_names.h"
 #include "platform/shell.h"
 #include "platform/window_placement.h"
 #include "platform/error_box.h"
@@ -31,10 +31,15 @@ constexpr const char* kSettingsFileName = "zembrit.ini";
 constexpr const char* kSettingsSection = "Main";
 constexpr const char* kSettingsKey = "Database";
 
-// The first line equal to text without regard to case, -1 when none.
-int IndexOfText(const QListWidget* list, const QString& text) {
+// The line of the alias `name`: the one with exactly its bytes, else the first that shows the
+// same name without regard to case; -1 when none.
+int IndexOfName(const QListWidget* list, const std::string& name) {
   for (int i = 0; i < list->count(); ++i) {
-    if (list->item(i)->text().compare(text, Qt::CaseInsensitive) == 0) return i;
+    if (platform::NameOf(list->item(i)) == name) return i;
+  }
+  const QString shown = platform::ShownText(name);
+  for (int i = 0; i < list->count(); ++i) {
+    if (list->item(i)->text().compare(shown, Qt::CaseInsensitive) == 0) return i;
   }
   return -1;
 }
@@ -111,7 +116,7 @@ QString TfrmReindexar1::PanelText(int panel) const { return StatusBar1->PanelTex
 std::optional<std::string> TfrmReindexar1::SelectedAlias() const {
   const int at = dsDatabases->ItemIndex();
   if (at < 0) return std::nullopt;
-  return dsDatabases->item(at)->text().toStdString();
+  return platform::NameOf(dsDatabases->item(at));
 }
 
 void TfrmReindexar1::showEvent(QShowEvent* event) {
@@ -128,14 +133,13 @@ void TfrmReindexar1::FormShow() {
     engine::Session().GetAliasNames(names);
     for (const std::string& name : names) {
       if (AliasDriverName(name) == engine::kStandardType) {
-        dsDatabases->addItem(QString::fromStdString(name));
+        platform::AddName(dsDatabases, name);
       }
     }
   }
   const rtl::TIniFile settings(SettingsFilePath());
   const std::string remembered = settings.ReadString(kSettingsSection, kSettingsKey, "");
-  dsDatabases->SetItemIndex(
-      remembered.empty() ? -1 : IndexOfText(dsDatabases, QString::fromStdString(remembered)));
+  dsDatabases->SetItemIndex(remembered.empty() ? -1 : IndexOfName(dsDatabases, remembered));
   dsDatabasesClick();
 }
 
@@ -205,7 +209,7 @@ void TfrmReindexar1::BitBtn1Click() { Close(); }
 
 void TfrmReindexar1::dsDatabasesClick() {
   if (const std::optional<std::string> alias = SelectedAlias()) {
-    SetPanelText(kPanelDatabase, QStringLiteral("Database: ") + QString::fromStdString(*alias));
+    SetPanelText(kPanelDatabase, QStringLiteral("Database: ") + platform::ShownText(*alias));
   }
 }
 
@@ -222,23 +226,24 @@ void TfrmReindexar1::dsDatabasesMouseDown(Qt::MouseButton button, Qt::KeyboardMo
 void TfrmReindexar1::Explorar1Click() {
   const std::optional<std::string> alias = SelectedAlias();
   if (!alias) return;
-  platform::ExploreFolder(QString::fromStdString(GetAliasPath(*alias)));
+  platform::ExploreFolder(GetAliasPath(*alias));
 }
 
 std::optional<std::string> TfrmReindexar1::ChooseFile(const std::string& alias,
                                                       const QString& proposed) {
-  SaveDialog1.InitialDir = QString::fromStdString(GetAliasPath(alias));
+  SaveDialog1.InitialDir = GetAliasPath(alias);
   SaveDialog1.FileName = proposed;
   if (!SaveDialog1.Execute(this)) return std::nullopt;
-  const QString chosen = SaveDialog1.FileName;
-  if (QFileInfo::exists(chosen) &&
-      platform::MessageDlg(QStringLiteral("Arquivo ") + chosen +
+  const std::string chosen = SaveDialog1.FilePath;
+  std::error_code unknown;  // a file that cannot be looked at is not asked about
+  if (std::filesystem::exists(chosen, unknown) &&
+      platform::MessageDlg(QStringLiteral("Arquivo ") + platform::ShownText(chosen) +
                                QStringLiteral(" já existe. Regravar ?"),
                            platform::TMsgDlgType::mtConfirmation,
                            platform::mbYes | platform::mbNo) != platform::mrYes) {
     rtl::Abort();
   }
-  return chosen.toStdString();
+  return chosen;
 }
 
 void TfrmReindexar1::Salvandices1Click() {

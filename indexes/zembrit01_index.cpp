@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "indexes/zembrit01.h"
+#include "platform/native_names.h"
 #include "platform/process_messages.h"
 #include "rtl/try_finally.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 // Appends an unticked entry, selects it and gives its row.
 int AppendEntry(QListWidget* list, const std::string& text) {
-  auto* entry = new QListWidgetItem(QString::fromStdString(text), list);
+  QListWidgetItem* entry = platform::AddName(list, text);
   entry->setFlags(entry->flags() | Qt::ItemIsUserCheckable);
   entry->setCheckState(Qt::Unchecked);
   list->setCurrentItem(entry);

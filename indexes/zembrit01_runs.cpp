@@ -11,6 +11,7 @@
 #include "indexes/zembrit01.h"
 #include "platform/error_box.h"
 #include "platform/message_dlg.h"
+#include "platform/native_names.h"
 #include "platform/screen_cursor.h"
 #include "rtl/exceptions.h"
 #include "rtl/try_finally.h"
@@ -127,7 +128,7 @@ void TfrmReindexar1::Run(const IndexRun& run) {
   // The run's own copy: selecting another alias meanwhile changes nothing in it.
   const std::string alias = *selected;
   const QString question = QString::fromUtf8(run.confirmPrefix) + '"' +
-                           QString::fromStdString(alias) + QStringLiteral("\" ?");
+                           platform::ShownText(alias) + QStringLiteral("\" ?");
   if (platform::MessageDlg(question, TMsgDlgType::mtConfirmation, platform::mbYes | platform::mbNo) !=
       platform::mrYes) {
     rtl::Abort();

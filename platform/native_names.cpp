@@ -1,11 +1,15 @@
 #include "platform/native_names.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QVariant>
 
 namespace platform {
 
 namespace {
+
+// The data role of a list line that keeps the bytes of the name it shows.
+constexpr int kNameBytesRole = Qt::UserRole;
 
 // The property of an edit that keeps the bytes of the name it shows.
 constexpr char kNameBytes[] = "nameBytes";
@@ -79,6 +83,30 @@ std::string NameOf(const QLineEdit* edit) {
     return edit->text().toStdString();
   }
   return bytes.toByteArray().toStdString();
+}
+
+QListWidgetItem* AddName(QListWidget* list, const std::string& bytes) {
+  auto* line = new QListWidgetItem(ShownText(bytes), list);
+  line->setData(kNameBytesRole, QByteArray::fromStdString(bytes));
+  return line;
+}
+
+std::string NameOf(const QListWidgetItem* item) {
+  const QVariant bytes = item->data(kNameBytesRole);
+  if (!bytes.isValid()) return item->text().toStdString();
+  return bytes.toByteArray().toStdString();
+}
+
+std::string PathBytes(const QString& path, const QString& shownFolder, const std::string& folder) {
+  // Both folders without their closing separators; the root stands for itself.
+  QString shown = shownFolder;
+  while (shown.endsWith(QLatin1Char('/'))) shown.chop(1);
+  std::string bytes = folder;
+  while (!bytes.empty() && bytes.back() == '/') bytes.pop_back();
+  const bool underFolder = !bytes.empty() && !shown.isEmpty() && path.startsWith(shown) &&
+                           (path.size() == shown.size() || path[shown.size()] == QLatin1Char('/'));
+  if (!underFolder) return QFile::encodeName(path).toStdString();
+  return bytes + QFile::encodeName(path.mid(shown.size())).toStdString();
 }
 
 }  // namespace platform

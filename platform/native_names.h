@@ -4,6 +4,7 @@
 // widget that shows it, hand those bytes back to the engine, and decode them only to show.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QString>
 #include <string>
 #include <string_view>
@@ -23,5 +24,15 @@ std::string SelectedName(const QComboBox* combo);
 void SetName(QLineEdit* edit, const std::string& bytes);
 // The bytes of the name the edit shows; text set otherwise (the layout's) as its UTF-8.
 std::string NameOf(const QLineEdit* edit);
+
+// Appends a line that shows the name and keeps its bytes, and gives the line.
+QListWidgetItem* AddName(QListWidget* list, const std::string& bytes);
+// The bytes of a line's name; a line added otherwise (with text only) as its text's UTF-8.
+std::string NameOf(const QListWidgetItem* item);
+
+// The bytes of a path a file dialog gave back after it showed `folder` as `shownFolder`: a
+// path under the shown folder is the folder's own bytes followed by the rest (the name the
+// operator typed) as UTF-8; any other path is its UTF-8.
+std::string PathBytes(const QString& path, const QString& shownFolder, const std::string& folder);
 
 }  // namespace platform

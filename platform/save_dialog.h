@@ -8,6 +8,7 @@
 #include <QString>
 #include <deque>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QWidget;
@@ -16,9 +17,13 @@ namespace platform {
 
 class TSaveDialog {
  public:
-  QString InitialDir;
-  // The proposed name before Execute, the chosen file with its folder after it.
+  // The bytes of the folder to open in; a name that is not UTF-8 is shown decoded.
+  std::string InitialDir;
+  // The proposed name before Execute, the chosen file with its folder, as shown, after it.
   QString FileName;
+  // The bytes of the chosen file after Execute: in the initial folder, the folder's own bytes
+  // followed by the name the operator typed.
+  std::string FilePath;
   QString DefaultExt;
   // Pairs of a description and its pattern, all separated by "|", as
   // "Arquivo INI (*.ini)|*.ini|Todos os Arquivos (*.*)|*.*".
@@ -27,13 +32,13 @@ class TSaveDialog {
   int FilterIndex = 1;
 
   // Shows the dialog modally over owner; true when the operator confirmed a file name, which
-  // FileName then holds.
+  // FileName and FilePath then hold.
   bool Execute(QWidget* owner);
 };
 
 // What the dialog was showing when a test answered it.
 struct ShownSaveDialog {
-  QString initialDir;
+  QString initialDir;  // as shown
   QString fileName;
   QString defaultExt;
   QString filter;

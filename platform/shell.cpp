@@ -1,5 +1,6 @@
 #include "platform/shell.h"
 
+#include <QByteArray>
 #include <QDesktopServices>
 #include <QString>
 
@@ -8,8 +9,18 @@ namespace {
 ShellSeam* g_active = nullptr;
 }
 
-void ExploreFolder(const QString& folder) {
-  const QUrl url = QUrl::fromLocalFile(folder);
+QUrl FileUrl(const std::string& path) {
+  // QUrl::fromLocalFile takes a QString, through which bytes that are not UTF-8 do not pass;
+  // a path percent-encoded byte for byte keeps each of them.
+  QUrl url;
+  url.setScheme(QStringLiteral("file"));
+  url.setPath(QString::fromLatin1(QByteArray::fromStdString(path).toPercentEncoding("/")),
+              QUrl::StrictMode);
+  return url;
+}
+
+void ExploreFolder(const std::string& folder) {
+  const QUrl url = FileUrl(folder);
   if (ShellSeam* seam = ShellSeam::Active()) {
     seam->Record(url);
     return;

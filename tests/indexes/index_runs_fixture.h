@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/box_seam.h"
+#include "platform/native_names.h"
 #include "tests/indexes/index_window_fixture.h"
 
 namespace zembrit01_testing {
@@ -32,12 +33,12 @@ inline void ClickAsAPerson(QAbstractButton* button) {
   QApplication::sendEvent(button, &release);
 }
 
-// An entry as the test expects it: "+" ticked, "-" not ticked, then its text.
+// An entry as the test expects it: "+" ticked, "-" not ticked, then the bytes of its text.
 inline std::vector<std::string> Entries(const QListWidget* list) {
   std::vector<std::string> out;
   for (int i = 0; i < list->count(); ++i) {
     const QListWidgetItem* item = list->item(i);
-    out.push_back((item->checkState() == Qt::Checked ? "+" : "-") + item->text().toStdString());
+    out.push_back((item->checkState() == Qt::Checked ? "+" : "-") + platform::NameOf(item));
   }
   return out;
 }
@@ -49,7 +50,7 @@ class IndexRunsTest : public IndexWindowTest {
     MakeForm();
     ShowForm();
     for (int i = 0; i < form_->dsDatabases->count(); ++i) {
-      if (form_->dsDatabases->item(i)->text().toStdString() == alias) {
+      if (platform::NameOf(form_->dsDatabases->item(i)) == alias) {
         form_->dsDatabases->SetItemIndex(i);
       }
     }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "indexes/zembrit01.h"
+#include "platform/native_names.h"
 #include "tests/indexes/reind02_fixture.h"
 
 namespace zembrit01_testing {
@@ -33,10 +34,10 @@ class IndexWindowTest : public reind02_testing::AliasFolderTest {
   void WriteSettings(const std::string& text) const {
     engine::testing::WriteFile(SettingsFile().string(), text);
   }
-  // The list's lines, for comparing with what the test expects.
+  // The bytes of the list's lines, for comparing with what the test expects.
   static std::vector<std::string> Lines(const QListWidget* list) {
     std::vector<std::string> lines;
-    for (int i = 0; i < list->count(); ++i) lines.push_back(list->item(i)->text().toStdString());
+    for (int i = 0; i < list->count(); ++i) lines.push_back(platform::NameOf(list->item(i)));
     return lines;
   }
 

@@ -2,11 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <string>
 
 #include "platform/list_box.h"
+#include "platform/native_names.h"
 #include "platform/save_dialog.h"
+#include "tests/platform/modal_answer.h"
 
 namespace {
 
@@ -85,7 +91,7 @@ TEST(SaveDialogName, ANameTypedWithoutFolderOrExtensionGetsTheInitialFolderAndTh
 TEST(SaveDialogName, TheSeamRecordsEachRunAndAnswersInTurn) {
   platform::SaveDialogSeam seam;
   platform::TSaveDialog dialog;
-  dialog.InitialDir = QStringLiteral("/srv/dados/");
+  dialog.InitialDir = "/srv/dados/";
   dialog.FileName = QStringLiteral("_index");
   dialog.DefaultExt = QStringLiteral("ini");
   seam.SetNextChoice();
@@ -97,6 +103,46 @@ TEST(SaveDialogName, TheSeamRecordsEachRunAndAnswersInTurn) {
   ASSERT_EQ(seam.Shown().size(), 3u);
   EXPECT_EQ(seam.Shown()[0].fileName, QStringLiteral("_index"));
   EXPECT_EQ(seam.Shown()[1].fileName, QStringLiteral("/srv/dados/_index.ini"));
+}
+
+TEST(SaveDialogName, TheRealDialogOpensInAFolderWhoseNameIsNotUtf8AndGivesItsBytes) {
+  QTemporaryDir tmp;
+  ASSERT_TRUE(tmp.isValid());
+  const std::string root = tmp.path().toStdString();  // made by Qt: its name is UTF-8
+  // Qt cannot remove an entry whose name is not UTF-8: the test removes its folders itself.
+  struct RemovedAtEnd {
+    std::string path;
+    ~RemovedAtEnd() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } removed{root};
+  for (const char* name : {"relat\xF3rios", "relat\xC3\xB3rios"}) {  // Latin-1, then UTF-8
+    SCOPED_TRACE(name);
+    const std::string folder = root + "/" + name + "/";
+    std::filesystem::create_directory(folder);
+    platform::TSaveDialog dialog;
+    dialog.InitialDir = folder;
+    dialog.FileName = QStringLiteral("_index");
+    dialog.DefaultExt = QStringLiteral("ini");
+    QString shownDir;
+    platform::testing::WhenModalShown([&](QWidget* modal) {
+      auto* files = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(files, nullptr);
+      shownDir = files->directory().path();
+      QMetaObject::invokeMethod(files, "accept");
+    });
+    ASSERT_TRUE(dialog.Execute(nullptr));
+    // The folder is shown under its own name, and the chosen file lies in it.
+    EXPECT_TRUE(shownDir.endsWith(QStringLiteral("/relatórios"))) << shownDir.toStdString();
+    EXPECT_EQ(dialog.FilePath, folder + "_index.ini");
+    EXPECT_TRUE(dialog.FileName.endsWith(QStringLiteral("/relatórios/_index.ini")));
+    // What was made to show it is gone; the folder is left as it was.
+    const std::string shownBytes = QFile::encodeName(shownDir).toStdString();
+    if (shownBytes + "/" != folder) EXPECT_FALSE(std::filesystem::exists(shownBytes));
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+  }
 }
 
 }  // namespace

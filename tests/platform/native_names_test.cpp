@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <string>
 
 #include "platform/native_names.h"
@@ -52,6 +53,47 @@ TEST(NativeNamesTest, ListsAndEditsGiveBackTheBytesTheyWereGiven) {
   EXPECT_EQ(NameOf(&edit), "/dados/" + latin1);
   edit.setText(QStringLiteral("outro"));  // text set without bytes stands for itself
   EXPECT_EQ(NameOf(&edit), "outro");
+
+  QListWidget list;
+  AddName(&list, latin1);
+  AddName(&list, utf8);
+  list.addItem(QStringLiteral("Preços"));  // a line without bytes stands for its text
+  EXPECT_EQ(list.item(0)->text(), list.item(1)->text());
+  EXPECT_EQ(NameOf(list.item(0)), latin1);
+  EXPECT_EQ(NameOf(list.item(1)), utf8);
+  EXPECT_EQ(NameOf(list.item(2)), "Pre\xC3\xA7os");
+}
+
+TEST(NativeNamesTest, APathFromAFileDialogKeepsTheBytesOfTheFolderItWasOpenedIn) {
+  const std::string folder = "/dados/relat\xF3rios/";
+  const QString shown = QStringLiteral("/dados/relatórios/");
+  struct Case {
+    const char* what;
+    QString path;
+    QString shownFolder;
+    std::string folder;
+    std::string bytes;
+  } cases[] = {
+      {"a file in the folder", "/dados/relatórios/_index.ini", shown, folder,
+       folder + "_index.ini"},
+      {"a typed name in UTF-8", "/dados/relatórios/índices.sql", shown, folder,
+       folder + "\xC3\xADndices.sql"},
+      {"a subfolder of it", "/dados/relatórios/velhos/a.ini", shown, folder,
+       folder + "velhos/a.ini"},
+      {"the folder itself", "/dados/relatórios", shown, folder, "/dados/relat\xF3rios"},
+      {"another folder", "/dados/outros/a.ini", shown, folder, "/dados/outros/a.ini"},
+      {"a folder whose name begins alike", "/dados/relatóriosX/a.ini", "/dados/relatórios",
+       "/dados/relat\xF3rios", "/dados/relat\xC3\xB3riosX/a.ini"},
+      {"folders named without their separators", "/dados/relatórios/a.ini",
+       "/dados/relatórios", "/dados/relat\xF3rios", folder + "a.ini"},
+      {"shown through a link elsewhere", "/tmp/l/relatórios/a.ini", "/tmp/l/relatórios/", folder,
+       folder + "a.ini"},
+      {"no folder known", "/dados/relatórios/a.ini", "", "", "/dados/relat\xC3\xB3rios/a.ini"},
+      {"the root", "/a.ini", "/", "/", "/a.ini"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PathBytes(c.path, c.shownFolder, c.folder), c.bytes) << c.what;
+  }
 }
 
 }  // namespace
