@@ -19,6 +19,16 @@ bool EqualsNoCase(const std::string& a, const std::string& b) {
          });
 }
 
+// Normalises `count` records of the layout's size, then adds them to `digest`. The two steps
+// run apart, over the whole run of records: a record read back word by word just after its
+// few bytes were cleared would wait each time for the small stores to reach memory.
+void NormalizeAndDigest(const SecondaryLayout& layout, std::uint8_t* records, unsigned count,
+                        RecordDigest& digest) {
+  const std::size_t size = layout.recordSize();
+  for (unsigned i = 0; i < count; ++i) layout.Normalize(records + i * size);
+  for (unsigned i = 0; i < count; ++i) digest.Add(records + i * size, unsigned(size));
+}
+
 }  // namespace
 
 DBIResult CheckSecondaryIndex(const std::filesystem::path& tablePath, const SecondaryIndex& index) {
@@ -57,11 +67,7 @@ DBIResult CheckSecondaryIndex(const std::filesystem::path& tablePath, const Seco
   if (DBIResult rc = ForEachIndexRecord(
           table, layout, index.spec,
           [&](std::uint8_t* records, unsigned count) {
-            const unsigned size = layout.recordSize();
-            for (unsigned i = 0; i < count; ++i, records += size) {
-              layout.Normalize(records);
-              expected.Add(records, size);
-            }
+            NormalizeAndDigest(layout, records, count, expected);
           },
           certain);
       rc != DBIERR_NONE) {
@@ -74,7 +80,7 @@ DBIResult CheckSecondaryIndex(const std::filesystem::path& tablePath, const Seco
   const unsigned size = layout.recordSize();
   RecordDigest actual;
   std::vector<IndexedBlock> blocks;
-  std::vector<std::uint8_t> previous(size), normal(size);
+  std::vector<std::uint8_t> previous(size), normal(std::size_t(xh.blockCapacity()) * size);
   bool hasPrevious = false, ordered = true;
   DBIResult rc = x.ForEachBlock([&](const BlockView& b) {
     IndexedBlock block;
@@ -82,16 +88,17 @@ DBIResult CheckSecondaryIndex(const std::filesystem::path& tablePath, const Seco
     block.count = b.recordCount;
     block.firstKey.assign(b.records, b.records + layout.keyWidth());
     blocks.push_back(std::move(block));
-    for (unsigned i = 0; i < b.recordCount && ordered; ++i) {
+    for (unsigned i = 0; i < b.recordCount && certain && ordered; ++i) {
       const std::uint8_t* rec = b.records + std::size_t(i) * size;
-      if (certain && (i > 0 || hasPrevious)) {
+      if (i > 0 || hasPrevious) {
         const int c = layout.CompareIndexed(i > 0 ? rec - size : previous.data(), rec);
         ordered = c < 0 || (c == 0 && !index.spec.unique);
       }
-      std::memcpy(normal.data(), rec, size);
-      layout.Normalize(normal.data());
-      actual.Add(normal.data(), size);
     }
+    if (!ordered) return false;
+    if (normal.size() < std::size_t(b.recordCount) * size) normal.resize(std::size_t(b.recordCount) * size);
+    std::memcpy(normal.data(), b.records, std::size_t(b.recordCount) * size);
+    NormalizeAndDigest(layout, normal.data(), b.recordCount, actual);
     if (b.recordCount > 0) {
       std::memcpy(previous.data(), b.records + std::size_t(b.recordCount - 1) * size, size);
       hasPrevious = true;

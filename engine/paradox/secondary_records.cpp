@@ -20,6 +20,8 @@ DBIResult ForEachIndexRecord(TableReader& table, const SecondaryLayout& layout,
   }
   KeyOrderGuard guard(h.sortOrderName, spec.caseInsensitive);
   orderCertain = alpha.empty() || !guard.neverCertain();
+  // Under a sort order that is byte order, no value can make the order uncertain.
+  if (guard.alwaysCertain()) alpha.clear();
 
   const unsigned size = layout.recordSize(), rs = h.recordSize;
   std::vector<std::uint8_t> records(std::size_t(h.blockCapacity()) * size);
@@ -28,7 +30,7 @@ DBIResult ForEachIndexRecord(TableReader& table, const SecondaryLayout& layout,
     for (unsigned i = 0; i < b.recordCount; ++i) {
       const std::uint8_t* data = b.records + std::size_t(i) * rs;
       layout.MakeRecord(data, b.number, ordinal++, i, records.data() + std::size_t(i) * size);
-      if (!orderCertain) continue;
+      if (!orderCertain || alpha.empty()) continue;
       for (const auto& [offset, width] : alpha) {
         const char* text = reinterpret_cast<const char*>(data + offset);
         if (!guard.Accept(std::string_view(text, strnlen(text, width)))) {

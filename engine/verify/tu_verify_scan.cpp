@@ -27,14 +27,30 @@ namespace engine {
 namespace {
 
 // memcmp's order of two keys, a word at a time: keys are short and compared once a record.
+// The bytes past the last whole word are compared as the key's final word (or, under 8 bytes,
+// its first and last four), which overlaps bytes already found equal.
 [[gnu::always_inline]] inline int CompareKeys(const std::uint8_t* a, const std::uint8_t* b, unsigned n) {
   unsigned i = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    for (; i + 8 <= n; i += 8) {
-      std::uint64_t x, y;
-      std::memcpy(&x, a + i, 8);
-      std::memcpy(&y, b + i, 8);
-      if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+    auto order = [](std::uint64_t x, std::uint64_t y) { return x == y ? 0 : x < y ? -1 : 1; };
+    auto load64 = [](const std::uint8_t* p) {
+      std::uint64_t v;
+      std::memcpy(&v, p, 8);
+      return __builtin_bswap64(v);
+    };
+    auto load32 = [](const std::uint8_t* p) {
+      std::uint32_t v;
+      std::memcpy(&v, p, 4);
+      return std::uint64_t(__builtin_bswap32(v));
+    };
+    if (n >= 8) {
+      for (; i + 8 <= n; i += 8) {
+        if (int c = order(load64(a + i), load64(b + i)); c != 0) return c;
+      }
+      return i == n ? 0 : order(load64(a + n - 8), load64(b + n - 8));
+    }
+    if (n >= 4) {
+      return order(load32(a) << 32 | load32(a + n - 4), load32(b) << 32 | load32(b + n - 4));
     }
   }
   for (; i < n; ++i) {
@@ -293,6 +309,8 @@ DBIResult Verifier::CheckData() {
       if (h.fields[i].type == FieldType::Alpha) alphaKeys_.push_back(i);
     }
     guard_ = paradox::KeyOrderGuard(h.sortOrderName);
+    // Under a sort order that is byte order, every alpha key is ordered by its bytes.
+    if (guard_.alwaysCertain()) alphaKeys_.clear();
     if (!alphaKeys_.empty() && guard_.neverCertain()) {
       orderChecked_ = false;
       Report(FindingLevel::Note, "a ordem das chaves não foi verificada: o motor não conhece a "

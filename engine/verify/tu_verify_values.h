@@ -75,7 +75,7 @@ inline std::uint64_t BigEndian64(const std::uint8_t* p) {
 // TextEndsClean for fields of 16 bytes or more, 16 bytes at a time: bit i of a mask is set
 // when byte i is a NUL, and the bytes from the first NUL on are all NULs when the mask's set
 // bits run unbroken from its lowest one to its top.
-inline bool TextEndsCleanWide(const std::uint8_t* p, unsigned width) {
+[[gnu::always_inline]] inline bool TextEndsCleanWide(const std::uint8_t* p, unsigned width) {
   const __m128i zero = _mm_setzero_si128();
   auto nuls = [&](const std::uint8_t* at) {
     return static_cast<unsigned>(_mm_movemask_epi8(
@@ -217,7 +217,7 @@ class RecordValueChecks {
   // The position of the first of `count` records, `recordSize` bytes apart, whose values are
   // not all sound; `count` when every one is. One pass over the records' bytes.
   unsigned FirstUnsound(const std::uint8_t* records, unsigned count, unsigned recordSize) const {
-    if (empty_) return count;
+    if (empty_ || AllSound(records, count, recordSize)) return count;
     for (unsigned r = 0; r < count; ++r, records += recordSize) {
       if (!RecordSound(records)) return r;
     }
@@ -225,6 +225,30 @@ class RecordValueChecks {
   }
 
  private:
+  // Whether every judged value of `count` records is sound, one field at a time down the
+  // records: each loop runs one test over values a record apart, with no choice inside it.
+  bool AllSound(const std::uint8_t* records, unsigned count, unsigned recordSize) const {
+    using namespace verify_detail;
+    const std::size_t end = std::size_t(count) * recordSize;
+    bool sound = true;
+    auto down = [&](unsigned at, auto test) {
+      for (std::size_t r = at; r < end; r += recordSize) sound &= test(records + r);
+    };
+    for (unsigned at : numbers_) down(at, NumberSound);
+    for (unsigned at : dates_) down(at, DateSound);
+    for (unsigned at : times_) down(at, TimeSound);
+    for (unsigned at : logicals_) down(at, LogicalSound);
+    for (unsigned at : timestamps_) down(at, TimestampSound);
+    for (const Sized& f : bcd_) {
+      down(f.offset, [d = f.size](const std::uint8_t* p) { return BcdSound(p, d); });
+    }
+    for (const Sized& f : alpha_) {
+      if (!sound) break;
+      down(f.offset, [w = unsigned(f.size)](const std::uint8_t* p) { return AlphaSound(p, w); });
+    }
+    return sound;
+  }
+
   struct Sized {
     unsigned offset;
     std::uint8_t size;  // the alpha width or the BCD decimals
