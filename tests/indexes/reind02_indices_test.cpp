@@ -156,8 +156,13 @@ TEST_F(TIndicesLoad, ASectionDecidesAloneEvenWhenItYieldsNothing) {
 
 TEST_F(TIndicesLoad, ATableThatCannotBeReadShowsTheInformationBox) {
   engine::testing::WriteFile(Table("JUNK.DB").string(), "not a table at all");
-  for (const char* table : {"NOPE.DB", "JUNK.DB"}) {
-    SCOPED_TRACE(table);
+  engine::testing::WriteFile(Table("JUNK\xC7.DB").string(), "not a table at all");
+  struct Case {
+    const char* table;
+    const char* shown;
+  } cases[] = {{"NOPE.DB", "NOPE.DB"}, {"JUNK.DB", "JUNK.DB"}, {"JUNK\xC7.DB", "JUNKÇ.DB"}};
+  for (const auto& [table, shown] : cases) {
+    SCOPED_TRACE(shown);
     boxes_.Clear();
     TIndices list;
     list.Add("left over", "", "", {});
@@ -169,7 +174,7 @@ TEST_F(TIndicesLoad, ATableThatCannotBeReadShowsTheInformationBox) {
     EXPECT_EQ(boxes_.Shown()[0].kind, platform::TMsgDlgType::mtInformation);
     EXPECT_EQ(boxes_.Shown()[0].caption, QString("Informação"));
     EXPECT_EQ(boxes_.Shown()[0].text.toStdString(),
-              std::string("Não foi possível ler índices da tabela ") + table);
+              std::string("Não foi possível ler índices da tabela ") + shown);
   }
   // An alias the engine does not know: nothing raises, the box still comes.
   boxes_.Clear();
