@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStringList>
+#include <QTranslator>
 
 namespace platform {
 
@@ -13,6 +16,16 @@ void InitializeApplication() {
   QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
                              {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
                               QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
+  // The program speaks Brazilian Portuguese whatever the desktop's language, so the texts Qt
+  // draws itself (the save dialog's title, labels and buttons) are taken in Portuguese too.
+  // Without the translation installed they stay in English.
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (translator->load(QLocale(QLocale::Portuguese, QLocale::Brazil), QStringLiteral("qtbase"),
+                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator);
+  } else {
+    delete translator;
+  }
 }
 
 }  // namespace platform

@@ -4,10 +4,11 @@
 set -euo pipefail
 
 packages=(
-  # fonts-liberation2: the face the windows are drawn in; xvfb and libxcb1-dev: the tests that
-  # read what the window system is given.
+  # fonts-liberation2: the face the windows are drawn in; qt6-translations-l10n: Qt's own
+  # dialog texts in Portuguese; xvfb and libxcb1-dev: the tests that read what the window
+  # system is given.
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools libgl-dev fonts-dejavu-core fonts-liberation2
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev fonts-dejavu-core fonts-liberation2
   libgtest-dev libgmock-dev
   clang libclang-rt-14-dev
   pxlib-dev

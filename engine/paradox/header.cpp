@@ -260,8 +260,8 @@ DBIResult ReadHeader(const ReadOnlyFile& file, HeaderCheck check, TableHeader& o
       rc != DBIERR_NONE) {
     return rc;
   }
-  return check == HeaderCheck::LayoutAndCounts ? CheckHeaderCounts(out, file.size())
-                                               : DBIERR_NONE;
+  if (check == HeaderCheck::LayoutAndCounts) return CheckHeaderCounts(out, file.size());
+  return DBIERR_NONE;
 }
 
 DBIResult ReadTableHeader(const std::filesystem::path& path, TableHeader& out,

@@ -10,29 +10,29 @@
 #include <vector>
 
 #include "engine/dbi.h"
-#include "engine/session/names.h"
 #include "engine/paradox/blob_file.h"
+#include "engine/paradox/block_source.h"
 #include "engine/paradox/companions.h"
 #include "engine/paradox/file_io.h"
-#include "engine/paradox/val_file.h"
 #include "engine/paradox/secondary_build.h"
 #include "engine/paradox/secondary_index.h"
 #include "engine/paradox/table_lock.h"
 #include "engine/paradox/table_writer.h"
+#include "engine/paradox/val_file.h"
+#include "engine/paradox/validity_checks.h"
+#include "engine/paradox/value_checks.h"
 #include "engine/paradox/value_codec.h"
 #include "engine/progress.h"
-#include "engine/session/tu_descriptor.h"
 #include "engine/rebuild/tu_rebuild_backup.h"
 #include "engine/rebuild/tu_rebuild_checks.h"
 #include "engine/rebuild/tu_rebuild_header_size.h"
 #include "engine/rebuild/tu_rebuild_keep_order.h"
 #include "engine/rebuild/tu_rebuild_salvage.h"
 #include "engine/rebuild/tu_rebuild_swap.h"
+#include "engine/session/findings.h"
+#include "engine/session/names.h"
+#include "engine/session/tu_descriptor.h"
 #include "engine/session/tu_session.h"
-#include "engine/paradox/block_source.h"
-#include "engine/verify/tu_verify_findings.h"
-#include "engine/verify/tu_verify_validity.h"
-#include "engine/verify/tu_verify_values.h"
 
 namespace engine {
 
@@ -148,7 +148,7 @@ class Rebuild {
   std::vector<Value> values_;
   bool keepMb_ = false;
   bool anyBlob_ = false;
-  RecordValueChecks valueChecks_;  // the value tests of a record, for carrying it as it is
+  paradox::RecordValueChecks valueChecks_;  // the value tests of a record, for carrying it as it is
   std::vector<Value> stored_;
   std::vector<bool> unread_;    // fields of the record in hand that could not be decoded
   std::uint64_t visited_ = 0;   // records the blocks hold
@@ -161,7 +161,7 @@ class Rebuild {
 bool Rebuild::Decode(std::size_t i, const std::uint8_t* at, Value& out, std::string& why) {
   const FieldDef& f = t_.header.fields[i];
   if (!paradox::IsBlobType(f.type)) {
-    if (const char* problem = FieldValueProblem(f, at)) {
+    if (const char* problem = paradox::FieldValueProblem(f, at)) {
       // Stray bytes past an alpha value's end are dropped; the value itself is sound.
       if (f.type != paradox::FieldType::Alpha) {
         why = problem;
@@ -217,7 +217,7 @@ DBIResult Rebuild::Carry(const SalvagedRecord& rec) {
   // validity checks, goes over as its stored bytes. One the new table does not take so (a
   // repeated key) is decoded below, as any other record.
   if (!keepOrder_ && !anyBlob_ && valueChecks_.RecordSound(rec.data) &&
-      (checks_.empty() || BrokenValidityCheck(checks_, t_, rec.data).empty())) {
+      (checks_.empty() || paradox::BrokenValidityCheck(checks_, t_, rec.data).empty())) {
     values_.resize(t_.header.fields.size());  // consulted for blobs only, which it has none of
     const DBIResult rc = table_.AppendStored(rec.data, values_);
     if (rc == DBIERR_NONE) {
@@ -244,7 +244,7 @@ DBIResult Rebuild::Carry(const SalvagedRecord& rec) {
   }
   bool placed = false;
   if (keyRead && !checks_.empty()) {
-    const std::string broken = BrokenValidityCheck(checks_, t_, rec.data);
+    const std::string broken = paradox::BrokenValidityCheck(checks_, t_, rec.data);
     if (!broken.empty()) {
       keyRead = false;  // not placed, as if its key could not be read
       Lost("registro que não cumpre as regras de validade (" + broken + "): registro em " +
@@ -305,7 +305,7 @@ DBIResult Rebuild::Pass(const paradox::TableSpec& spec, bool keepOrder,
   anyBlob_ = false;
   for (const FieldDef& f : t_.header.fields) anyBlob_ = anyBlob_ || paradox::IsBlobType(f.type);
   keepMb_ = anyBlob_ && paradox::FindCompanion(db_, "MB").has_value();
-  valueChecks_ = RecordValueChecks(t_.header.fields, t_.offsets);
+  valueChecks_ = paradox::RecordValueChecks(t_.header.fields, t_.offsets);
   if (keepMb_ && keepOrder) kept_.KeepBlobFile();
   if (keepMb_ && !keepOrder) table_.KeepBlobFile();
   if (DBIResult rc = keyviol_.Create(keyviolPath, loose, paradox::IfExists::Replace); rc != DBIERR_NONE) {

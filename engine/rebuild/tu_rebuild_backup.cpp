@@ -115,7 +115,8 @@ DBIResult DetachBackup(const std::vector<fs::path>& linked) {
     if (DBIResult rc = CopyFileFlushed(file, file); rc != DBIERR_NONE) return rc;
     copied = true;
   }
-  return copied ? paradox::SyncDirectory(linked.front().parent_path()) : DBIERR_NONE;
+  if (!copied) return DBIERR_NONE;
+  return paradox::SyncDirectory(linked.front().parent_path());
 }
 
 }  // namespace engine

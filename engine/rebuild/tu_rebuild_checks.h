@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/session/findings.h"
 #include "engine/status.h"
-#include "engine/verify/tu_verify_findings.h"
 
 namespace engine {
 

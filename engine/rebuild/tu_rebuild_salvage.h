@@ -9,8 +9,8 @@
 
 #include "engine/paradox/block_source.h"
 #include "engine/paradox/file_io.h"
+#include "engine/session/findings.h"
 #include "engine/status.h"
-#include "engine/verify/tu_verify_findings.h"
 
 namespace engine {
 

@@ -66,7 +66,8 @@ DBIResult FromErrno(int err) {
 }
 
 DBIResult RenameFile(const fs::path& from, const fs::path& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0 ? DBIERR_NONE : FromErrno(errno);
+  if (::rename(from.c_str(), to.c_str()) != 0) return FromErrno(errno);
+  return DBIERR_NONE;
 }
 
 DBIResult RemoveFile(const fs::path& path) {
@@ -175,13 +176,21 @@ DBIResult Forward(const Step& s) {
 // Puts back what a step did; nothing when it was not done. Can be done again after a stop.
 DBIResult Undo(const Step& s) {
   if (s.kind == Step::Kind::Removal) {
-    return Exists(s.kept) ? RenameFile(s.kept, s.from) : DBIERR_NONE;
+    if (Exists(s.kept)) return RenameFile(s.kept, s.from);
+    return DBIERR_NONE;
   }
   // While the new file is still under its work name, the old one was never replaced.
-  if (Exists(s.from)) return s.kept.empty() ? DBIERR_NONE : RemoveFile(s.kept);
-  if (!s.kept.empty()) return Exists(s.kept) ? RenameFile(s.kept, s.to) : DBIERR_NONE;
+  if (Exists(s.from)) {
+    if (!s.kept.empty()) return RemoveFile(s.kept);
+    return DBIERR_NONE;
+  }
+  if (!s.kept.empty()) {
+    if (Exists(s.kept)) return RenameFile(s.kept, s.to);
+    return DBIERR_NONE;
+  }
   // A new file with nothing to replace goes.
-  return Exists(s.to) ? RemoveFile(s.to) : DBIERR_NONE;
+  if (Exists(s.to)) return RemoveFile(s.to);
+  return DBIERR_NONE;
 }
 
 // Removes the work files, the kept files and the journals of the table's rebuild.

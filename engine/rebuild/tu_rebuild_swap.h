@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/session/findings.h"
 #include "engine/status.h"
-#include "engine/verify/tu_verify_findings.h"
 
 namespace engine {
 

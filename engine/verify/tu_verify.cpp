@@ -2,9 +2,9 @@
 // table in the engine's private folder.
 #include "engine/dbi.h"
 #include "engine/paradox/table_lock.h"
+#include "engine/session/findings.h"
 #include "engine/session/names.h"
 #include "engine/session/tu_session.h"
-#include "engine/verify/tu_verify_findings.h"
 #include "engine/verify/tu_verify_scan.h"
 
 namespace engine {

@@ -15,12 +15,12 @@
 #include "engine/paradox/secondary_index.h"
 #include "engine/paradox/sort_orders.h"
 #include "engine/paradox/table_reader.h"
+#include "engine/paradox/validity_checks.h"
+#include "engine/paradox/value_checks.h"
 #include "engine/paradox/value_codec.h"
-#include "engine/session/names.h"
 #include "engine/progress.h"
 #include "engine/rebuild/tu_rebuild_swap.h"
-#include "engine/verify/tu_verify_validity.h"
-#include "engine/verify/tu_verify_values.h"
+#include "engine/session/names.h"
 
 namespace engine {
 
@@ -121,7 +121,7 @@ class Verifier {
   paradox::TableStructure t_;
   unsigned capacity_ = 0;
   // The tests of the values each record holds, and the blob fields, judged by their reference.
-  RecordValueChecks values_;
+  paradox::RecordValueChecks values_;
   std::vector<std::size_t> blobs_;
   std::vector<paradox::ValidityCheck> checks_;
 
@@ -276,14 +276,14 @@ void Verifier::CheckRecords(std::uint32_t block, const std::uint8_t* records, un
       if (r >= firstUnsound && !values_.RecordSound(rec)) {
         for (std::size_t i = 0; i < fields.size(); ++i) {
           if (paradox::IsBlobType(fields[i].type)) continue;
-          if (const char* problem = FieldValueProblem(fields[i], rec + t_.offsets[i])) {
+          if (const char* problem = paradox::FieldValueProblem(fields[i], rec + t_.offsets[i])) {
             Damage(std::string(problem) + " no campo " + fields[i].name, block, pos);
           }
         }
       }
       for (std::size_t i : blobs_) CheckBlob(fields[i], rec + t_.offsets[i], block, pos);
       if (!checks_.empty()) {
-        const std::string broken = BrokenValidityCheck(checks_, t_, rec);
+        const std::string broken = paradox::BrokenValidityCheck(checks_, t_, rec);
         if (!broken.empty()) Damage("registro que não cumpre as regras de validade: " + broken, block, pos);
       }
       if (keyed) CheckKey(rec, r > 0 ? rec - rs : nullptr, block, pos);
@@ -510,7 +510,7 @@ DBIResult Verifier::Run() {
   if (rc != DBIERR_NONE) return rc;
   if (t_.header.encrypted()) return DBIERR_PASSWORDPROTECTED;
   capacity_ = t_.header.blockCapacity();
-  values_ = RecordValueChecks(t_.header.fields, t_.offsets);
+  values_ = paradox::RecordValueChecks(t_.header.fields, t_.offsets);
   for (std::size_t i = 0; i < t_.header.fields.size(); ++i) {
     if (paradox::IsBlobType(t_.header.fields[i].type)) blobs_.push_back(i);
   }

@@ -6,8 +6,8 @@
 // header, 2 the data, 1 the indexes).
 #include <filesystem>
 
+#include "engine/session/findings.h"
 #include "engine/status.h"
-#include "engine/verify/tu_verify_findings.h"
 
 namespace engine {
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/paradox/field_types.h"
@@ -66,6 +67,17 @@ bool WriteSeed(const std::filesystem::path& work, const std::filesystem::path& o
   return true;
 }
 
+// A table of `level` with `blockSizeKB` blocks, the given fields and key, the rest as the
+// writer's defaults.
+TableSpec Spec(int level, unsigned blockSizeKB, std::vector<FieldDef> fields, unsigned keyFieldCount) {
+  TableSpec spec;
+  spec.level = level;
+  spec.blockSizeKB = blockSizeKB;
+  spec.fields = std::move(fields);
+  spec.keyFieldCount = keyFieldCount;
+  return spec;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,15 +91,15 @@ int main(int argc, char** argv) {
 
   struct Seed { std::string name; TableSpec spec; int records; };
   std::vector<Seed> seeds;
-  seeds.push_back({"L3", {3, 1, {MakeField("Code", FieldType::Alpha, 8), MakeField("Qty", FieldType::Short),
-                   MakeField("Price", FieldType::Money), MakeField("Day", FieldType::Date)}, 1}, 40});
-  seeds.push_back({"L4", {4, 2, {MakeField("Id", FieldType::Number), MakeField("Note", FieldType::Memo, 20)}, 0}, 12});
-  seeds.push_back({"L5", {5, 1, {MakeField("Id", FieldType::Long), MakeField("Ok", FieldType::Logical),
+  seeds.push_back({"L3", Spec(3, 1, {MakeField("Code", FieldType::Alpha, 8), MakeField("Qty", FieldType::Short),
+                   MakeField("Price", FieldType::Money), MakeField("Day", FieldType::Date)}, 1), 40});
+  seeds.push_back({"L4", Spec(4, 2, {MakeField("Id", FieldType::Number), MakeField("Note", FieldType::Memo, 20)}, 0), 12});
+  seeds.push_back({"L5", Spec(5, 1, {MakeField("Id", FieldType::Long), MakeField("Ok", FieldType::Logical),
                    MakeField("At", FieldType::Time), MakeField("Amount", FieldType::Bcd, 2),
-                   MakeField("Raw", FieldType::Bytes, 4), MakeField("Pic", FieldType::Graphic, 10)}, 1}, 30});
-  seeds.push_back({"L7", {7, 4, {MakeField("Seq", FieldType::AutoInc), MakeField("Stamp", FieldType::Timestamp),
-                   MakeField("Name", FieldType::Alpha, 20), MakeField("Doc", FieldType::Binary, 10)}, 0}, 20});
-  seeds.push_back({"EMPTY", {7, 2, {MakeField("Code", FieldType::Alpha, 4)}, 1}, 0});
+                   MakeField("Raw", FieldType::Bytes, 4), MakeField("Pic", FieldType::Graphic, 10)}, 1), 30});
+  seeds.push_back({"L7", Spec(7, 4, {MakeField("Seq", FieldType::AutoInc), MakeField("Stamp", FieldType::Timestamp),
+                   MakeField("Name", FieldType::Alpha, 20), MakeField("Doc", FieldType::Binary, 10)}, 0), 20});
+  seeds.push_back({"EMPTY", Spec(7, 2, {MakeField("Code", FieldType::Alpha, 4)}, 1), 0});
 
   int written = 0;
   for (const auto& seed : seeds) {

@@ -99,7 +99,9 @@ TEST_F(ResultListDrawingTest, EachRowOfTheDrawingTableIsDrawnAsItSays) {
     EXPECT_EQ(QColor(ink.background), r.background);
     EXPECT_GT(ink.Of(r.text), 0) << "no pixel in the text colour";
     for (const QColor& other : others) {
-      if (other != r.text && other != r.background) EXPECT_EQ(ink.Of(other), 0);
+      if (other != r.text && other != r.background) {
+        EXPECT_EQ(ink.Of(other), 0);
+      }
     }
     // The text starts at the top of its rectangle, with no margin above it.
     EXPECT_GE(ink.top, 0);

@@ -257,7 +257,9 @@ TEST_F(IndexRunsWindowTest, SairDuringARunClosesOnceTheRunHasEndedUnlessAClickWi
     EXPECT_EQ(Boxes().back(), c.lastBox);
     EXPECT_EQ(form_->isVisible(), !c.closes);
     EXPECT_EQ(std::filesystem::exists(SettingsFile()), c.closes);
-    if (c.closes) EXPECT_NE(ReadText(SettingsFile()).find("Database=DADOS"), std::string::npos);
+    if (c.closes) {
+      EXPECT_NE(ReadText(SettingsFile()).find("Database=DADOS"), std::string::npos);
+    }
   }
 }
 

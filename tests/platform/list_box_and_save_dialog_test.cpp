@@ -139,7 +139,9 @@ TEST(SaveDialogName, TheRealDialogOpensInAFolderWhoseNameIsNotUtf8AndGivesItsByt
     EXPECT_TRUE(dialog.FileName.endsWith(QStringLiteral("/relatórios/_index.ini")));
     // What was made to show it is gone; the folder is left as it was.
     const std::string shownBytes = QFile::encodeName(shownDir).toStdString();
-    if (shownBytes + "/" != folder) EXPECT_FALSE(std::filesystem::exists(shownBytes));
+    if (shownBytes + "/" != folder) {
+      EXPECT_FALSE(std::filesystem::exists(shownBytes));
+    }
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_TRUE(std::filesystem::is_empty(folder));
   }

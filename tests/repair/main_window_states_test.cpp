@@ -111,7 +111,7 @@ TEST_F(MainWindowStatesTest, ATableWhosePropertiesCannotBeReadShowsZerosNotTheOt
   PickAlias("DADOS");
   ASSERT_EQ(Items(form.TableCombo),
             (QStringList{"CLIENTES.DB", "CORTADA.DB", "ESTRAGO.DB", "produtos.db"}));
-  for (const QString table : {QStringLiteral("CORTADA.DB"), QStringLiteral("ESTRAGO.DB")}) {
+  for (const QString& table : {QStringLiteral("CORTADA.DB"), QStringLiteral("ESTRAGO.DB")}) {
     SCOPED_TRACE(table.toStdString());
     PickTable("CLIENTES.DB");
     ASSERT_NE(Values(), Zeros());

@@ -447,7 +447,9 @@ TEST_F(TableUtilityTest, AKillAtAnyStepLeavesTheOldTableOrTheNewOneWhole) {
     const int exit = RebuildInAChild(db, stopAt);
     const bool wasKilled = exit == -1;
     SCOPED_TRACE("stopped at step " + std::to_string(stopAt));
-    if (!wasKilled) EXPECT_EQ(exit, 0);
+    if (!wasKilled) {
+      EXPECT_EQ(exit, 0);
+    }
 
     const std::vector<std::string> keys = KeysOf(db);
     EXPECT_TRUE(keys == oldKeys || keys == newKeys);

@@ -13,7 +13,7 @@
 
 #include "engine/paradox/codepage.h"
 #include "engine/paradox/index_tree.h"
-#include "engine/verify/tu_verify_findings.h"
+#include "engine/session/findings.h"
 #include "tests/engine/lock_holder.h"
 #include "tests/engine/verify_catalogue.h"
 

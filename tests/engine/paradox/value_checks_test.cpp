@@ -5,14 +5,11 @@
 #include <limits>
 #include <vector>
 
+#include "engine/paradox/value_checks.h"
 #include "engine/paradox/value_codec.h"
-#include "engine/verify/tu_verify_values.h"
 
-namespace engine {
+namespace engine::paradox {
 namespace {
-
-using paradox::FieldType;
-using paradox::MakeField;
 
 // An alpha value is sound when every byte after its first NUL is a NUL.
 bool AlphaReference(const std::vector<std::uint8_t>& bytes) {
@@ -24,7 +21,7 @@ bool AlphaReference(const std::vector<std::uint8_t>& bytes) {
   return true;
 }
 
-TEST(VerifyValues, AlphaBytesAfterTheTerminatorAtEveryWidthAndPlace) {
+TEST(ValueChecks, AlphaBytesAfterTheTerminatorAtEveryWidthAndPlace) {
   for (unsigned width = 1; width <= 72; ++width) {  // past 64: the longer fields' path
     const auto field = MakeField("A", FieldType::Alpha, width);
     for (unsigned end = 0; end <= width; ++end) {        // where the text stops
@@ -45,21 +42,21 @@ TEST(VerifyValues, AlphaBytesAfterTheTerminatorAtEveryWidthAndPlace) {
   }
 }
 
-TEST(VerifyValues, ImpossibleValuesOfEachType) {
+TEST(ValueChecks, ImpossibleValuesOfEachType) {
   struct Case {
     const char* what;
-    paradox::FieldDef field;
+    FieldDef field;
     std::vector<std::uint8_t> bytes;
     bool sound;
   };
   auto sortableInt = [](std::int64_t v) {
     std::vector<std::uint8_t> b(4);
-    paradox::EncodeSortableInt(v, 4, b.data());
+    EncodeSortableInt(v, 4, b.data());
     return b;
   };
   auto sortableDouble = [](double v) {
     std::vector<std::uint8_t> b(8);
-    paradox::EncodeSortableDouble(v, b.data());
+    EncodeSortableDouble(v, b.data());
     return b;
   };
   auto bcd = [](std::uint8_t first, std::uint8_t last) {
@@ -105,4 +102,4 @@ TEST(VerifyValues, ImpossibleValuesOfEachType) {
 }
 
 }  // namespace
-}  // namespace engine
+}  // namespace engine::paradox

@@ -13,9 +13,9 @@
 #include "engine/paradox/field_types.h"
 #include "engine/paradox/value_codec.h"
 
-namespace engine {
+namespace engine::paradox {
 
-namespace verify_detail {
+namespace value_detail {
 
 constexpr std::int64_t kLastDay = 3652059;  // 9999-12-31
 constexpr std::int64_t kDayMs = 86400000;
@@ -130,24 +130,23 @@ inline bool NumberSound(const std::uint8_t* p) {
 }
 inline bool TimestampSound(const std::uint8_t* p) {
   if (Word(p) == 0) return true;
-  const double ms = paradox::DecodeSortableDouble(p);
+  const double ms = DecodeSortableDouble(p);
   return std::isfinite(ms) && ms < double(kLastDay + 1) * kDayMs;  // before year 1 too
 }
 inline bool BcdSound(const std::uint8_t* p, unsigned decimals) {
   // Blank, whatever the digits hold; or without the flag and without digits, which reads blank.
-  if (p[0] == 0 || ((p[0] & paradox::kBcdValueFlag) == 0 && AllZero(p + 1, paradox::kBcdWidth - 1))) {
+  if (p[0] == 0 || ((p[0] & kBcdValueFlag) == 0 && AllZero(p + 1, kBcdWidth - 1))) {
     return true;
   }
-  return (p[0] & paradox::kBcdValueFlag) != 0 && (p[0] & 0x3F) == decimals;
+  return (p[0] & kBcdValueFlag) != 0 && (p[0] & 0x3F) == decimals;
 }
 
-}  // namespace verify_detail
+}  // namespace value_detail
 
 // nullptr when the bytes hold a value of the field's type (or are blank), else what is wrong
 // with them (UTF-8). Blob fields are judged by their reference, elsewhere.
-inline const char* FieldValueProblem(const paradox::FieldDef& field, const std::uint8_t* p) {
-  using paradox::FieldType;
-  using namespace verify_detail;
+inline const char* FieldValueProblem(const FieldDef& field, const std::uint8_t* p) {
+  using namespace value_detail;
   switch (field.type) {
     case FieldType::Alpha:
       return AlphaSound(p, field.size) ? nullptr : "texto com bytes depois do seu terminador";
@@ -176,9 +175,8 @@ inline const char* FieldValueProblem(const paradox::FieldDef& field, const std::
 class RecordValueChecks {
  public:
   RecordValueChecks() = default;
-  RecordValueChecks(const std::vector<paradox::FieldDef>& fields,
+  RecordValueChecks(const std::vector<FieldDef>& fields,
                     const std::vector<unsigned>& offsets) {
-    using paradox::FieldType;
     for (std::size_t i = 0; i < fields.size(); ++i) {
       const unsigned at = offsets[i];
       switch (fields[i].type) {
@@ -199,7 +197,7 @@ class RecordValueChecks {
   // Whether every judged value of the record is sound: FieldValueProblem gives nullptr for
   // each of its fields. The fields are taken kind by kind, so that no test is chosen per field.
   [[gnu::always_inline]] bool RecordSound(const std::uint8_t* record) const {
-    using namespace verify_detail;
+    using namespace value_detail;
     bool sound = true;
     for (unsigned at : numbers_) sound &= NumberSound(record + at);
     for (unsigned at : dates_) sound &= DateSound(record + at);
@@ -258,4 +256,4 @@ class RecordValueChecks {
   bool empty_ = true;
 };
 
-}  // namespace engine
+}  // namespace engine::paradox

@@ -1,11 +1,11 @@
-#include "engine/verify/tu_verify_findings.h"
+#include "engine/session/findings.h"
 
 #include <string_view>
 
-#include "engine/session/engine_start.h"
-#include "engine/session/names.h"
 #include "engine/paradox/codepage.h"
 #include "engine/paradox/table_writer.h"
+#include "engine/session/engine_start.h"
+#include "engine/session/names.h"
 
 namespace engine {
 
