@@ -105,7 +105,7 @@ inline std::uint64_t BigEndian64(const std::uint8_t* p) {
 #endif
 
 // Each type's test of sound bytes: blank, or a value the type can hold.
-inline bool AlphaSound(const std::uint8_t* p, unsigned width) {
+[[gnu::always_inline]] inline bool AlphaSound(const std::uint8_t* p, unsigned width) {
 #if defined(__SSE2__)
   if (width >= 16) return TextEndsCleanWide(p, width);
 #endif
@@ -213,7 +213,8 @@ class RecordValueChecks {
   }
 
   // The position of the first of `count` records, `recordSize` bytes apart, whose values are
-  // not all sound; `count` when every one is. One pass over the records' bytes.
+  // not all sound; `count` when every one is. The records are first tested field by field;
+  // only a run with an unsound value is walked record by record to find the first.
   unsigned FirstUnsound(const std::uint8_t* records, unsigned count, unsigned recordSize) const {
     if (empty_ || AllSound(records, count, recordSize)) return count;
     for (unsigned r = 0; r < count; ++r, records += recordSize) {
@@ -226,7 +227,7 @@ class RecordValueChecks {
   // Whether every judged value of `count` records is sound, one field at a time down the
   // records: each loop runs one test over values a record apart, with no choice inside it.
   bool AllSound(const std::uint8_t* records, unsigned count, unsigned recordSize) const {
-    using namespace verify_detail;
+    using namespace value_detail;
     const std::size_t end = std::size_t(count) * recordSize;
     bool sound = true;
     auto down = [&](unsigned at, auto test) {
