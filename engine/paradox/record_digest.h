@@ -28,44 +28,45 @@ class RecordDigest {
     x *= 0x94D049BB133111EBull;
     return x ^ (x >> 31);
   }
-  // Words in four lanes, word i in lane i % 4, so that the lanes' multiplications overlap.
-  // Each lane's step is a bijection of its state for a given word, so two records that differ
-  // in one word never meet.
-  static std::uint64_t Step(std::uint64_t h, std::uint64_t w) {
-    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-    return h ^ (h >> 32);
+  // The full 128-bit product of two words, its halves folded together.
+  static std::uint64_t Fold(std::uint64_t x, std::uint64_t y) {
+    const unsigned __int128 product = static_cast<unsigned __int128>(x) * y;
+    return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
   }
-  static std::uint64_t Rotl(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
   static std::uint64_t Word(const std::uint8_t* p) {
     std::uint64_t w;
     std::memcpy(&w, p, sizeof w);
     return w;
   }
+  // Sixteen bytes at a time, each of the two words mixed with a secret of its own (one for each
+  // word of each position) and multiplied into one folded product; the products are summed.
+  // They do not wait on each other, so the multiplications of a record overlap. Secrets of
+  // their own keep apart records whose chunks are the same but in other places, or whose two
+  // words trade places; a product ignores one word only when the other equals its secret, a
+  // chance of 2^-64 for a record's bytes.
   static std::uint64_t Hash(const std::uint8_t* p, unsigned n) {
-    std::uint64_t a = 0x9E3779B97F4A7C15ull ^ n, b = 0xC2B2AE3D27D4EB4Full,
-                  c = 0x165667B19E3779F9ull, d = 0xD6E8FEB86659FD93ull;
+    constexpr std::uint64_t kStep = 0x9E3779B97F4A7C15ull, kOtherStep = 0xC2B2AE3D27D4EB4Full;
+    std::uint64_t secret = 0xA0761D6478BD642Full, other = 0x589965CC75374CC3ull,
+                  sum = n * 0xE7037ED1A0B428DBull;
     unsigned i = 0;
-    for (; i + 32 <= n; i += 32) {
-      a = Step(a, Word(p + i));
-      b = Step(b, Word(p + i + 8));
-      c = Step(c, Word(p + i + 16));
-      d = Step(d, Word(p + i + 24));
+    for (; i + 16 <= n; i += 16, secret += kStep, other += kOtherStep) {
+      sum += Fold(Word(p + i) ^ secret, Word(p + i + 8) ^ other);
     }
-    if (i + 8 <= n) a = Step(a, Word(p + i)), i += 8;
-    if (i + 8 <= n) b = Step(b, Word(p + i)), i += 8;
-    if (i + 8 <= n) c = Step(c, Word(p + i)), i += 8;
     if (i < n) {
-      // The last bytes: the record's final word, overlapping the one before, or under a word
-      // the bytes one by one (a copy of a varying length into a word would stall its load).
-      std::uint64_t w = 0;
-      if (n >= 8) {
-        w = Word(p + n - 8);
+      // The last bytes: the record's final 16, overlapping the ones before; under 16 bytes its
+      // first and last words (overlapping each other); under 8 the bytes one by one (a copy of
+      // a varying length into a word would stall its load).
+      std::uint64_t first = 0, last = 0;
+      if (n >= 16) {
+        first = Word(p + n - 16), last = Word(p + n - 8);
+      } else if (n >= 8) {
+        first = Word(p), last = Word(p + n - 8);
       } else {
-        for (unsigned k = i; k < n; ++k) w = w << 8 | p[k];
+        for (unsigned k = 0; k < n; ++k) first = first << 8 | p[k];
       }
-      d = Step(d, w ^ 0xA5A5A5A5A5A5A5A5ull);
+      sum += Fold(first ^ secret ^ 0x8EBC6AF09C88C6E3ull, last ^ other);
     }
-    return Mix(a ^ Rotl(b, 17) ^ Rotl(c, 31) ^ Rotl(d, 47));
+    return Mix(sum);
   }
 
   std::uint64_t count_ = 0;

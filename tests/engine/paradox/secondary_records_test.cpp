@@ -98,6 +98,41 @@ TEST(SecondaryRecords, DigestsTellListsApartByContentNotOrder) {
   EXPECT_FALSE(digest({a, a}) == digest({}));  // a pair does not cancel out
 }
 
+// A record's digest against those of records a little different: one bit flipped at each byte,
+// across the widths where the hash changes how it takes the last bytes; and records that hold
+// the same bytes elsewhere (chunks or words traded, blank and complemented fields).
+TEST(SecondaryRecords, DigestsTellApartRecordsThatDifferAnywhere) {
+  auto digest = [](const std::vector<std::uint8_t>& record) {
+    RecordDigest d;
+    d.Add(record.data(), static_cast<unsigned>(record.size()));
+    return d;
+  };
+  for (unsigned size : {1u, 5u, 7u, 8u, 9u, 15u, 16u, 17u, 31u, 32u, 33u, 76u, 101u}) {
+    std::vector<std::uint8_t> record(size);
+    for (unsigned i = 0; i < size; ++i) record[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    const RecordDigest original = digest(record);
+    for (unsigned at = 0; at < size; ++at) {
+      for (unsigned bit : {0u, 7u}) {
+        std::vector<std::uint8_t> changed = record;
+        changed[at] ^= static_cast<std::uint8_t>(1u << bit);
+        EXPECT_FALSE(digest(changed) == original) << size << " bytes, byte " << at << " bit " << bit;
+      }
+    }
+  }
+  std::vector<std::uint8_t> chunks(80);
+  for (unsigned i = 0; i < 80; ++i) chunks[i] = static_cast<std::uint8_t>(i / 16 + 1);
+  std::vector<std::uint8_t> traded = chunks;
+  std::swap_ranges(traded.begin(), traded.begin() + 16, traded.begin() + 64);  // chunks 0 and 4
+  EXPECT_FALSE(digest(traded) == digest(chunks));
+  std::vector<std::uint8_t> words(16, 0);
+  words[0] = 1;
+  std::vector<std::uint8_t> swappedWords(16, 0);
+  swappedWords[8] = 1;
+  EXPECT_FALSE(digest(words) == digest(swappedWords));
+  EXPECT_FALSE(digest(std::vector<std::uint8_t>(32, 0x00)) ==
+               digest(std::vector<std::uint8_t>(32, 0xFF)));
+}
+
 // A keyed table (Code I, Name A12, Qty S) with an index on Qty; then one of its records'
 // bytes changed in the .DB, the index left as it was.
 TEST(SecondaryRecords, AnIndexOverOtherValuesOfTheSameRecordsIsOutOfDate) {
