@@ -3,6 +3,7 @@
 // the same digest when they hold the same records, each as often, in any order. Two lists
 // that differ give different digests but with a chance near 2^-64 or less: a check that finds
 // the digests equal takes the lists as equal; one that finds them different knows they are.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -15,6 +16,20 @@ class RecordDigest {
     ++count_;
     sum_ += h;
     squareSum_ += h * h;
+  }
+  // Adds `count` records of `size` bytes that follow each other. The sums are kept in locals
+  // across the run: stored back after each record, they would be reloaded after every read of
+  // the records' bytes, which may alias them.
+  void AddRecords(const std::uint8_t* records, std::size_t count, unsigned size) {
+    std::uint64_t sum = sum_, squareSum = squareSum_;
+    for (std::size_t i = 0; i < count; ++i, records += size) {
+      const std::uint64_t h = Hash(records, size);
+      sum += h;
+      squareSum += h * h;
+    }
+    count_ += count;
+    sum_ = sum;
+    squareSum_ = squareSum;
   }
   std::uint64_t count() const { return count_; }
   bool operator==(const RecordDigest&) const = default;

@@ -26,7 +26,7 @@ void NormalizeAndDigest(const SecondaryLayout& layout, std::uint8_t* records, un
                         RecordDigest& digest) {
   const std::size_t size = layout.recordSize();
   for (unsigned i = 0; i < count; ++i) layout.Normalize(records + i * size);
-  for (unsigned i = 0; i < count; ++i) digest.Add(records + i * size, unsigned(size));
+  digest.AddRecords(records, count, unsigned(size));
 }
 
 }  // namespace
