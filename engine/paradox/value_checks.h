@@ -72,26 +72,39 @@ inline std::uint64_t BigEndian64(const std::uint8_t* p) {
 }
 
 #if defined(__SSE2__)
+// Bit i set when byte i of the 16 at `at` is a NUL.
+[[gnu::always_inline]] inline unsigned NulMask(const std::uint8_t* at) {
+  return static_cast<unsigned>(_mm_movemask_epi8(
+      _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), _mm_setzero_si128())));
+}
+
+// TextEndsClean for a field of 16 to 64 bytes, as `Loads` = ceil(width / 16) loads of 16 bytes,
+// the last overlapping the ones before: the whole field's NUL mask at once, whose set bits
+// must run unbroken from its lowest one to its top. A fixed count of loads, so that a loop
+// over many values of one field runs straight through.
+template <unsigned Loads>
+[[gnu::always_inline]] inline bool TextEndsCleanIn(const std::uint8_t* p, unsigned width) {
+  std::uint64_t m = 0;
+  for (unsigned k = 0; k + 1 < Loads; ++k) m |= std::uint64_t(NulMask(p + 16 * k)) << (16 * k);
+  m |= std::uint64_t(NulMask(p + width - 16)) << (width - 16);
+  const std::uint64_t all = width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
+  return m == 0 || (m | (m - 1)) == all;
+}
+
 // TextEndsClean for fields of 16 bytes or more, 16 bytes at a time: bit i of a mask is set
 // when byte i is a NUL, and the bytes from the first NUL on are all NULs when the mask's set
 // bits run unbroken from its lowest one to its top.
 [[gnu::always_inline]] inline bool TextEndsCleanWide(const std::uint8_t* p, unsigned width) {
-  const __m128i zero = _mm_setzero_si128();
-  auto nuls = [&](const std::uint8_t* at) {
-    return static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), zero)));
-  };
-  unsigned i = 0;
-  if (width <= 64) {
-    // The whole field's mask at once, the last 16 bytes overlapping the ones before.
-    std::uint64_t m = 0;
-    for (; i + 16 <= width; i += 16) m |= std::uint64_t(nuls(p + i)) << i;
-    if (i < width) m |= std::uint64_t(nuls(p + width - 16)) << (width - 16);
-    const std::uint64_t all = width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1;
-    return m == 0 || (m | (m - 1)) == all;
+  switch ((width + 15) / 16) {
+    case 1: return TextEndsCleanIn<1>(p, width);
+    case 2: return TextEndsCleanIn<2>(p, width);
+    case 3: return TextEndsCleanIn<3>(p, width);
+    case 4: return TextEndsCleanIn<4>(p, width);
+    default: break;
   }
+  unsigned i = 0;
   for (; i + 16 <= width; i += 16) {
-    const unsigned z = nuls(p + i);
+    const unsigned z = NulMask(p + i);
     if (z == 0) continue;
     if ((z | (z - 1)) != 0xFFFFu) return false;
     return AllZero(p + i + 16, width - i - 16);
@@ -99,7 +112,7 @@ inline std::uint64_t BigEndian64(const std::uint8_t* p) {
   if (i == width) return true;
   // The last bytes: the final 16 of the field, of which only the top `rest` are new.
   const unsigned rest = width - i;
-  const unsigned z = nuls(p + width - 16) >> (16 - rest);
+  const unsigned z = NulMask(p + width - 16) >> (16 - rest);
   return z == 0 || (z | (z - 1)) == (1u << rest) - 1;
 }
 #endif
@@ -243,7 +256,20 @@ class RecordValueChecks {
     }
     for (const Sized& f : alpha_) {
       if (!sound) break;
-      down(f.offset, [w = unsigned(f.size)](const std::uint8_t* p) { return AlphaSound(p, w); });
+      const unsigned w = f.size;
+#if defined(__SSE2__)
+      // Fields of up to 64 bytes with their count of loads fixed for the whole loop.
+      if (w >= 16 && w <= 64) {
+        switch ((w + 15) / 16) {
+          case 1: down(f.offset, [w](const std::uint8_t* p) { return TextEndsCleanIn<1>(p, w); }); break;
+          case 2: down(f.offset, [w](const std::uint8_t* p) { return TextEndsCleanIn<2>(p, w); }); break;
+          case 3: down(f.offset, [w](const std::uint8_t* p) { return TextEndsCleanIn<3>(p, w); }); break;
+          default: down(f.offset, [w](const std::uint8_t* p) { return TextEndsCleanIn<4>(p, w); }); break;
+        }
+        continue;
+      }
+#endif
+      down(f.offset, [w](const std::uint8_t* p) { return AlphaSound(p, w); });
     }
     return sound;
   }
