@@ -17,12 +17,12 @@ class RecordDigest {
     sum_ += h;
     squareSum_ += h * h;
   }
-  // Adds `count` records of `size` bytes that follow each other. The sums are kept in locals
-  // across the run: stored back after each record, they would be reloaded after every read of
-  // the records' bytes, which may alias them.
-  void AddRecords(const std::uint8_t* records, std::size_t count, unsigned size) {
+  // Adds the first `size` bytes of each of `count` records, `stride` bytes apart. The sums are
+  // kept in locals across the run: stored back after each record, they would be reloaded after
+  // every read of the records' bytes, which may alias them.
+  void AddRecords(const std::uint8_t* records, std::size_t count, unsigned stride, unsigned size) {
     std::uint64_t sum = sum_, squareSum = squareSum_;
-    for (std::size_t i = 0; i < count; ++i, records += size) {
+    for (std::size_t i = 0; i < count; ++i, records += stride) {
       const std::uint64_t h = Hash(records, size);
       sum += h;
       squareSum += h * h;

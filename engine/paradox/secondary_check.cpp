@@ -19,14 +19,10 @@ bool EqualsNoCase(const std::string& a, const std::string& b) {
          });
 }
 
-// Normalises `count` records of the layout's size, then adds them to `digest`. The two steps
-// run apart, over the whole run of records: a record read back word by word just after its
-// few bytes were cleared would wait each time for the small stores to reach memory.
-void NormalizeAndDigest(const SecondaryLayout& layout, std::uint8_t* records, unsigned count,
-                        RecordDigest& digest) {
-  const std::size_t size = layout.recordSize();
-  for (unsigned i = 0; i < count; ++i) layout.Normalize(records + i * size);
-  digest.AddRecords(records, count, unsigned(size));
+// Adds `count` .X records, each of the layout's size, by the bytes that decide soundness.
+void Digest(const SecondaryLayout& layout, const std::uint8_t* records, unsigned count,
+            RecordDigest& digest) {
+  digest.AddRecords(records, count, layout.recordSize(), layout.certainWidth());
 }
 
 }  // namespace
@@ -60,15 +56,13 @@ DBIResult CheckSecondaryIndex(const std::filesystem::path& tablePath, const Seco
   }
   if (xh.numRecords != h.numRecords) return DBIERR_INDEXOUTOFDATE;
 
-  // The records the table gives, as a digest of their normalised bytes: one pass, whatever
+  // The records the table gives, as a digest of the bytes that decide: one pass, whatever
   // the table's size.
   RecordDigest expected;
   bool certain = false;
   if (DBIResult rc = ForEachIndexRecord(
           table, layout, index.spec,
-          [&](std::uint8_t* records, unsigned count) {
-            NormalizeAndDigest(layout, records, count, expected);
-          },
+          [&](std::uint8_t* records, unsigned count) { Digest(layout, records, count, expected); },
           certain);
       rc != DBIERR_NONE) {
     return rc;
@@ -80,7 +74,7 @@ DBIResult CheckSecondaryIndex(const std::filesystem::path& tablePath, const Seco
   const unsigned size = layout.recordSize();
   RecordDigest actual;
   std::vector<IndexedBlock> blocks;
-  std::vector<std::uint8_t> previous(size), normal(std::size_t(xh.blockCapacity()) * size);
+  std::vector<std::uint8_t> previous(size);
   bool hasPrevious = false, ordered = true;
   DBIResult rc = x.ForEachBlock([&](const BlockView& b) {
     IndexedBlock block;
@@ -96,9 +90,7 @@ DBIResult CheckSecondaryIndex(const std::filesystem::path& tablePath, const Seco
       }
     }
     if (!ordered) return false;
-    if (normal.size() < std::size_t(b.recordCount) * size) normal.resize(std::size_t(b.recordCount) * size);
-    std::memcpy(normal.data(), b.records, std::size_t(b.recordCount) * size);
-    NormalizeAndDigest(layout, normal.data(), b.recordCount, actual);
+    Digest(layout, b.records, b.recordCount, actual);
     if (b.recordCount > 0) {
       std::memcpy(previous.data(), b.records + std::size_t(b.recordCount - 1) * size, size);
       hasPrevious = true;

@@ -247,15 +247,6 @@ void SecondaryLayout::MakeRecord(const std::uint8_t* rec, std::uint16_t block,
   }
 }
 
-void SecondaryLayout::Normalize(std::uint8_t* record) const {
-  // The block number is a hint for finding the record: Paradox leaves it stale after moving
-  // records between blocks, and its indexes stay sound.
-  std::memset(record + blockAt_, 0, 2);
-  if (keyed_) return;
-  std::memset(record + tupNoAt_, 0, 4);
-  std::memset(record + tupOffsetAt_, 0, 2);
-}
-
 int SecondaryLayout::CompareIndexed(const std::uint8_t* a, const std::uint8_t* b) const {
   // The indexed fields lead the record: without a descending one they compare as one run.
   if (!anyDescending_) return std::memcmp(a, b, indexedWidth_);

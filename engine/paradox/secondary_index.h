@@ -90,10 +90,10 @@ class SecondaryLayout {
   // data block `block` at `indexInBlock`.
   void MakeRecord(const std::uint8_t* tableRecord, std::uint16_t block, std::uint64_t ordinal,
                   unsigned indexInBlock, std::uint8_t* out) const;
-  // Clears the parts of a record that do not decide whether an index is sound: the block-number
-  // hint, and "Tup No" and "Tup Offset", whose meaning rests on inference only; records are
-  // then compared on what is certain.
-  void Normalize(std::uint8_t* record) const;
+  // The leading bytes of a record that decide whether an index is sound: all but the parts
+  // after them, the block-number hint and (without a primary key) "Tup No" and "Tup Offset",
+  // whose meaning rests on inference only. Records are compared on what is certain.
+  unsigned certainWidth() const { return keyed_ ? blockAt_ : tupNoAt_; }
   // Order of two records by their indexed fields: negative, 0 or positive.
   int CompareIndexed(const std::uint8_t* a, const std::uint8_t* b) const;
 
