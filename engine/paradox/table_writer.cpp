@@ -51,20 +51,13 @@ std::filesystem::path CompanionPath(const std::filesystem::path& db, const char*
 
 }  // namespace
 
-struct TableWriter::State {
+// The checked layout (level, code page, fields, offsets, sizes), then what writing needs.
+struct TableWriter::State : ResolvedSpec {
   std::filesystem::path path;
   TableSpec spec;
   IfExists ifExists = IfExists::Fail;
-  std::uint8_t version = 0;
-  std::uint16_t textCodePage = 0;
-  std::uint8_t sortOrderCode = 0;
-  std::vector<FieldDef> fileFields;  // names in the table's code page
-  std::vector<unsigned> offsets;
-  unsigned recordSize = 0;
-  unsigned keyWidth = 0;
   unsigned capacity = 0;
   std::vector<std::size_t> alphaKeyFields;
-  bool hasBlobs = false;
   KeyOrderGuard guard{"ascii"};
 
   std::vector<std::unique_ptr<std::uint8_t[]>> chunks;
@@ -245,16 +238,7 @@ DBIResult TableWriter::Create(const std::filesystem::path& dbPath, const TableSp
   s->spec = spec;
   s->ifExists = ifExists;
   if (UpperAscii(dbPath.extension().string()) != ".DB") return DBIERR_INVALIDPARAM;
-  ResolvedSpec resolved;
-  if (DBIResult rc = ResolveTableSpec(spec, resolved); rc != DBIERR_NONE) return rc;
-  s->version = resolved.version;
-  s->sortOrderCode = resolved.sortOrderCode;
-  s->textCodePage = resolved.textCodePage;
-  s->fileFields = std::move(resolved.fileFields);
-  s->offsets = std::move(resolved.offsets);
-  s->recordSize = resolved.recordSize;
-  s->keyWidth = resolved.keyWidth;
-  s->hasBlobs = resolved.hasBlobs;
+  if (DBIResult rc = ResolveTableSpec(spec, *s); rc != DBIERR_NONE) return rc;
   s->capacity = (spec.blockSizeKB * 1024u - 6) / s->recordSize;
   s->scratch.resize(s->recordSize);
   for (unsigned i = 0; i < spec.keyFieldCount; ++i) {

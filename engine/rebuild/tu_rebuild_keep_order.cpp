@@ -27,18 +27,11 @@ constexpr std::uint64_t kMaxBlocks = 0xFFFF;
 
 }  // namespace
 
-struct OrderKeepingWriter::State {
+// The checked layout (level, code page, fields, offsets, sizes), then what writing needs.
+struct OrderKeepingWriter::State : paradox::ResolvedSpec {
   std::filesystem::path path;
   paradox::TableSpec spec;
-  std::uint8_t version = 0;
-  std::uint8_t sortOrderCode = 0;
-  std::uint16_t textCodePage = 0;
-  std::vector<FieldDef> fileFields;  // names in the code page
-  std::vector<unsigned> offsets;
-  unsigned recordSize = 0;
-  unsigned keyWidth = 0;
   unsigned capacity = 0;
-  bool hasBlobs = false;
   std::vector<std::uint8_t> records;
   std::size_t count = 0;
   std::unordered_set<std::string> keys;
@@ -57,16 +50,7 @@ DBIResult OrderKeepingWriter::Create(const std::filesystem::path& dbPath,
   s->path = dbPath;
   s->spec = spec;
   if (spec.keyFieldCount == 0) return DBIERR_INVALIDPARAM;
-  paradox::ResolvedSpec resolved;
-  if (DBIResult rc = paradox::ResolveTableSpec(spec, resolved); rc != DBIERR_NONE) return rc;
-  s->version = resolved.version;
-  s->sortOrderCode = resolved.sortOrderCode;
-  s->textCodePage = resolved.textCodePage;
-  s->fileFields = std::move(resolved.fileFields);
-  s->offsets = std::move(resolved.offsets);
-  s->recordSize = resolved.recordSize;
-  s->keyWidth = resolved.keyWidth;
-  s->hasBlobs = resolved.hasBlobs;
+  if (DBIResult rc = paradox::ResolveTableSpec(spec, *s); rc != DBIERR_NONE) return rc;
   s->capacity = (spec.blockSizeKB * 1024u - 6) / s->recordSize;
   s->scratch.resize(s->recordSize);
   s_ = std::move(s);
