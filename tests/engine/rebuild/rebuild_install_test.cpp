@@ -105,18 +105,9 @@ TEST_F(RebuildInstallTest, AResultFolderThatCannotBeWrittenRefusesBeforeAnything
   for (const auto& e : fs::directory_iterator(dataDir_)) ::chmod(e.path().c_str(), 0666);
   // The descriptor is filled beforehand; the operator may write the table's folder and files
   // but not the engine's private folder, where the backup and the result tables go.
-  std::uint16_t c[7];
-  ASSERT_EQ(TUGetCRTblDescCount(session_, db.c_str(), &c[0], &c[1], &c[2], &c[3], &c[4], &c[5],
-                                &c[6]),
-            DBIERR_NONE);
-  std::vector<std::uint8_t> fields(c[0] * kFLDDescSize), indexes(c[1] * kIDXDescSize);
-  CRTblDesc desc{};
-  std::strcpy(desc.szErrTblName, "Rebuild.DB");
-  desc.iFldCount = c[0];
-  desc.pfldDesc = fields.data();
-  desc.iIdxCount = c[1];
-  desc.pidxDesc = indexes.data();
-  ASSERT_EQ(TUFillCRTblDesc(session_, &desc, db.c_str(), 0), DBIERR_NONE);
+  WindowDescriptor filled;
+  ASSERT_EQ(FillDescriptorAsTheWindowDoes(session_, db, filled), DBIERR_NONE);
+  CRTblDesc& desc = filled.desc;
   const Files before = Snapshot(dataDir_);
   EXPECT_EQ(AsUnprivilegedUser([&] {
               return TURebuildTable(session_, db.c_str(), "PARADOX", "Backup.Db", "KEYVIOL.DB",

@@ -203,17 +203,9 @@ TEST_F(TableUtilityTest, ATableOpenElsewhereIsNotRebuiltNorTouched) {
   Edit(db, [](auto& b) { paradox::StoreU32(b.data() + 6, 3); });
   const Files before = Snapshot(dataDir_, "CLIENTES");
   // The descriptor is filled while nobody holds the table; then a reader opens it.
-  std::uint16_t c[7];
-  ASSERT_EQ(TUGetCRTblDescCount(session_, db.c_str(), &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &c[6]),
-            DBIERR_NONE);
-  std::vector<std::uint8_t> fields(c[0] * kFLDDescSize), indexes(c[1] * kIDXDescSize);
-  CRTblDesc desc{};
-  std::strcpy(desc.szErrTblName, "Rebuild.DB");
-  desc.iFldCount = c[0];
-  desc.pfldDesc = fields.data();
-  desc.iIdxCount = c[1];
-  desc.pidxDesc = indexes.data();
-  ASSERT_EQ(TUFillCRTblDesc(session_, &desc, db.c_str(), 0), DBIERR_NONE);
+  WindowDescriptor filled;
+  ASSERT_EQ(FillDescriptorAsTheWindowDoes(session_, db, filled), DBIERR_NONE);
+  CRTblDesc& desc = filled.desc;
 
   // Readers of each kind: this engine's and Linux programs' flock(), Samba's and Wine's
   // fcntl() ranges, open-file-description locks.
