@@ -12,6 +12,7 @@
 #include "engine/access/table.h"
 #include "engine/paradox/bytes.h"
 #include "engine/paradox/field_types.h"
+#include "engine/paradox/header_offsets.h"
 #include "engine/paradox/secondary_index.h"
 #include "rtl/exceptions.h"
 #include "rtl/inifile.h"
@@ -22,6 +23,7 @@ namespace make_demo {
 namespace {
 
 namespace fs = std::filesystem;
+namespace hdr = engine::paradox::hdr;
 using engine::DBIERR_NONE;
 using engine::DBIResult;
 using engine::TIndexOption;
@@ -175,8 +177,8 @@ DBIResult Estoque(const fs::path& dir) {
     return s;
   }
   return ChangeBytes(dir / "ESTOQUE.X04", [](Bytes& x) {
-    const std::size_t headerSize = engine::paradox::LoadU16(x.data() + 2);
-    const std::size_t recordSize = engine::paradox::LoadU16(x.data());
+    const std::size_t headerSize = engine::paradox::LoadU16(x.data() + hdr::kHeaderSize);
+    const std::size_t recordSize = engine::paradox::LoadU16(x.data() + hdr::kRecordSize);
     const std::size_t first = headerSize + 6 + recordSize, second = first + 3 * recordSize;
     if (second + recordSize > x.size()) return;
     std::swap_ranges(x.begin() + first, x.begin() + first + recordSize, x.begin() + second);
@@ -249,7 +251,7 @@ DBIResult Contatos(const fs::path& dir) {
   if (DBIResult s = WriteTable(table, spec, rows); s != DBIERR_NONE) return s;
   if (DBIResult s = AddIndexes(table, {{"PorNome", "Nome", {}}}); s != DBIERR_NONE) return s;
   return ChangeBytes(dir / "CONTATOS.XG0", [](Bytes& x) {
-    x[0x55] |= engine::paradox::kIndexFlagCaseInsensitive;
+    x[hdr::kIndexFlags] |= engine::paradox::kIndexFlagCaseInsensitive;
   });
 }
 
